@@ -1,0 +1,13 @@
+# GoogleTest built from the sources Debian's googletest package installs, with
+# this build's compiler and flags, so that the same suite runs on every target.
+set(BITPLANES_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree")
+if(NOT EXISTS ${BITPLANES_GOOGLETEST_SOURCE}/CMakeLists.txt)
+  message(FATAL_ERROR
+    "No GoogleTest sources at ${BITPLANES_GOOGLETEST_SOURCE}: install Debian's "
+    "googletest package, or configure with -DBITPLANES_TESTS=OFF")
+endif()
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${BITPLANES_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest
+                 EXCLUDE_FROM_ALL SYSTEM)
+set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)

@@ -1,0 +1,55 @@
+// bitplanes: transposes a fixed test vector of 256 16-bit elements into 16 bit
+// planes, block by block on byte vectors, printing every step, then dumps the
+// planes.
+
+#include "hexout.h"
+#include "testvector.h"
+#include "transpose.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+alignas(16) const std::uint8_t laneshiftbytes[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+
+// Flushes standard output and says on standard error if any of it was lost,
+// so that a failed write does not end as a success.
+int finishoutput()
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return 0;
+    }
+    const int err = errno;
+    std::fprintf(stderr, "bitplanes: cannot write standard output: %s\n",
+                 err != 0 ? std::strerror(err) : "write error");
+    return 1;
+}
+
+} // namespace
+
+int main()
+{
+    auto *planes = static_cast<std::uint8_t *>(std::calloc(512, 1));
+    if (planes == nullptr) {
+        std::fputs("bitplanes: cannot allocate the 512-byte plane buffer\n", stderr);
+        return 1;
+    }
+
+    const bytevec8 onemask = fillvec8(1);
+    const bytevec8 laneshift = loadvec8(laneshiftbytes);
+    for (unsigned j = 0; j < 16; ++j) {
+        transposeblock16(testvector512 + 32 * j, j, planes, onemask, laneshift);
+    }
+
+    // Rows 2p and 2p+1 hold plane p: first the eight planes of the low bytes,
+    // then the eight of the high bytes.
+    for (unsigned r = 0; r < 32; ++r) {
+        printmem16(planes + 16 * r);
+    }
+    std::free(planes);
+    return finishoutput();
+}

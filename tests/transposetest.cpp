@@ -1,0 +1,123 @@
+// gatherlsb8 and the block kernel against the bit-by-bit model of the planes.
+
+#include "model.h"
+#include "transpose.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+alignas(16) const std::uint8_t laneshiftbytes[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+
+struct constants {
+    bytevec8 onemask = fillvec8(1);
+    bytevec8 laneshift = loadvec8(laneshiftbytes);
+};
+
+// The untraced kernel over all 16 blocks of a 512-byte input.
+void transposeall(const std::uint8_t *input, std::uint8_t *planes)
+{
+    const constants c;
+    for (unsigned j = 0; j < 16; ++j) {
+        transposeblock16<untraced>(input + 32 * j, j, planes, c.onemask, c.laneshift);
+    }
+}
+
+std::vector<std::uint8_t> modelof(const std::uint8_t *input)
+{
+    std::vector<std::uint8_t> planes(512, 0);
+    modelplanes(input, 256, planes.data());
+    return planes;
+}
+
+TEST(gatherlsb8, collects_bit0_of_lane_i_into_bit_i_of_every_lane)
+{
+    struct gathercase {
+        std::uint8_t lanes[8];
+        unsigned expected;
+    };
+    const gathercase cases[] = {
+        {{0, 0, 0, 0, 0, 0, 0, 0}, 0x00},
+        {{1, 0, 0, 0, 0, 0, 0, 0}, 0x01},
+        {{0, 0, 0, 0, 0, 0, 0, 1}, 0x80},
+        {{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, 0xff},
+        {{0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe}, 0x00}, // only bit 0 counts
+        {{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08}, 0x55},
+        {{0xcb, 0xf1, 0x24, 0xb1, 0x69, 0xee, 0x99, 0x7a}, 0x5b},
+    };
+    const constants c;
+    for (const gathercase &g : cases) {
+        const bytevec8 r = gatherlsb8(loadvec8(g.lanes), c.onemask, c.laneshift);
+        const unsigned lanes[8] = {getlanevec8<0>(r), getlanevec8<1>(r), getlanevec8<2>(r),
+                                   getlanevec8<3>(r), getlanevec8<4>(r), getlanevec8<5>(r),
+                                   getlanevec8<6>(r), getlanevec8<7>(r)};
+        for (unsigned lane : lanes) {
+            EXPECT_EQ(lane, g.expected) << "gathering 0x" << std::hex << g.expected;
+        }
+    }
+}
+
+// The kernel writes exactly its 32 bytes: the rest of a buffer filled with a
+// marker stays untouched.
+TEST(transposeblock16, writes_only_its_columns_with_uniform_blocks)
+{
+    const std::uint8_t marker = 0xa5;
+    const constants c;
+    for (std::uint8_t fill : {std::uint8_t{0x00}, std::uint8_t{0xff}}) {
+        for (unsigned j = 0; j < 16; ++j) {
+            std::uint8_t block[32];
+            std::memset(block, fill, sizeof block);
+            std::uint8_t planes[512];
+            std::memset(planes, marker, sizeof planes);
+            transposeblock16<untraced>(block, j, planes, c.onemask, c.laneshift);
+            for (unsigned i = 0; i < 512; ++i) {
+                const bool owned = i % 32 / 2 == j;
+                ASSERT_EQ(planes[i], owned ? fill : marker)
+                    << "block " << j << " filled with " << unsigned{fill} << ", byte " << i;
+            }
+        }
+    }
+}
+
+// Only bit k of byte b of element n set: only bit n % 8 of byte
+// 32(8b + k) + n / 8 is set, for every such bit of the input.
+TEST(transposeblock16, moves_every_single_bit_to_its_plane)
+{
+    for (unsigned n = 0; n < 256; ++n) {
+        for (unsigned b = 0; b < 2; ++b) {
+            for (unsigned k = 0; k < 8; ++k) {
+                std::uint8_t input[512] = {};
+                input[2 * n + b] = static_cast<std::uint8_t>(1U << k);
+                std::uint8_t planes[512] = {};
+                transposeall(input, planes);
+
+                std::uint8_t expected[512] = {};
+                expected[32 * (8 * b + k) + n / 8] = static_cast<std::uint8_t>(1U << (n % 8));
+                ASSERT_EQ(std::memcmp(planes, expected, 512), 0)
+                    << "element " << n << ", byte " << b << ", bit " << k;
+            }
+        }
+    }
+}
+
+TEST(transposeblock16, matches_the_model_on_random_inputs)
+{
+    std::mt19937 rng(20261217);
+    std::uniform_int_distribution<unsigned> byte(0, 255);
+    for (int round = 0; round < 200; ++round) {
+        std::uint8_t input[512];
+        for (std::uint8_t &x : input) {
+            x = static_cast<std::uint8_t>(byte(rng));
+        }
+        std::vector<std::uint8_t> planes(512, 0x5a);
+        transposeall(input, planes.data());
+        ASSERT_EQ(planes, modelof(input)) << "round " << round;
+    }
+}
+
+} // namespace
