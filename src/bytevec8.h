@@ -4,9 +4,15 @@
 // Defining BITPLANES_PORTABLE selects the portable layer on any processor.
 #pragma once
 
-#if defined(__ARM_NEON) && !defined(BITPLANES_PORTABLE)
+#if defined(BITPLANES_PORTABLE)
+#include "bytevec8portable.h"
+namespace layer = portable;
+#elif defined(__ARM_NEON)
 #include "bytevec8neon.h"
 namespace layer = neon;
+#elif defined(__SSE2__)
+#include "bytevec8sse2.h"
+namespace layer = sse2;
 #else
 #include "bytevec8portable.h"
 namespace layer = portable;

@@ -1,14 +1,5 @@
 #include "hexout.h"
 
-#include <cstdio>
-
-void printvec8(bytevec8 v)
-{
-    std::printf("%x,%x,%x,%x,%x,%x,%x,%x\n", getlanevec8<0>(v), getlanevec8<1>(v),
-                getlanevec8<2>(v), getlanevec8<3>(v), getlanevec8<4>(v), getlanevec8<5>(v),
-                getlanevec8<6>(v), getlanevec8<7>(v));
-}
-
 int printmem16(const std::uint8_t *p)
 {
     // Each byte is promoted as unsigned, so no value prints with more than two digits.

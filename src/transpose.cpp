@@ -4,17 +4,6 @@
 
 #include <cstdio>
 
-bytevec8 gatherlsb8(bytevec8 v, bytevec8 onemask, bytevec8 laneshift)
-{
-    // Lane i keeps its bit 0 and moves it to bit i; three pairwise adds then
-    // sum all eight lanes into every lane. The bits are distinct, so the sum
-    // is their OR and never carries.
-    bytevec8 s = shlvec8(andvec8(v, onemask), laneshift);
-    s = paddvec8(s, s);
-    s = paddvec8(s, s);
-    return paddvec8(s, s);
-}
-
 template <tracemode mode>
 void transposeblock16(const std::uint8_t *block, unsigned j, std::uint8_t *planes,
                       bytevec8 onemask, bytevec8 laneshift)
@@ -34,6 +23,9 @@ void transposeblock16(const std::uint8_t *block, unsigned j, std::uint8_t *plane
     // block owns bytes 2j (elements 0-7, from lo) and 2j+1 (8-15, from hi).
     std::uint8_t *byte0 = planes + 2 * j;
     std::uint8_t *byte1 = planes + 256 + 2 * j;
+    // Unrolled, so that every store has a fixed offset and no pass is spent
+    // on loop control.
+#pragma GCC unroll 8
     for (unsigned k = 0; k < 8; ++k) {
         const bytevec8 glo0 = gatherlsb8(lo[0], onemask, laneshift);
         const bytevec8 glo1 = gatherlsb8(lo[1], onemask, laneshift);

@@ -18,7 +18,16 @@ enum tracemode { traced, untraced };
 // Returns a vector whose every lane holds the gathered byte of v: bit i of that
 // byte is bit 0 of lane i of v. onemask holds 1 in every lane, laneshift holds
 // i in lane i.
-bytevec8 gatherlsb8(bytevec8 v, bytevec8 onemask, bytevec8 laneshift);
+inline bytevec8 gatherlsb8(bytevec8 v, bytevec8 onemask, bytevec8 laneshift)
+{
+    // Lane i keeps its bit 0 and moves it to bit i; three pairwise adds then
+    // sum all eight lanes into every lane. The bits are distinct, so the sum
+    // is their OR and never carries.
+    bytevec8 s = shlvec8(andvec8(v, onemask), laneshift);
+    s = paddvec8(s, s);
+    s = paddvec8(s, s);
+    return paddvec8(s, s);
+}
 
 // Transposes the 32 bytes at block (block index j, 0 to 15) into the 512-byte
 // plane buffer, writing its 32 bytes there and, when traced, printing the

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and tests bitplanes on every target this machine can reach: the host,
-# and ARMv7-A (armhf) and AArch64 under qemu-user. Run as root, it first
+# Builds and tests bitplanes on every target this machine can reach: the host
+# (on its native byte-vector layer and on the portable one), and ARMv7-A
+# (armhf) and AArch64 under qemu-user. Run as root, it first
 # installs the Debian packages it is missing; otherwise it tests what it can
 # and says what it skipped.
 set -euo pipefail
@@ -8,11 +9,12 @@ cd "$(dirname "$0")/.."
 
 # What each target needs beyond g++ and cmake.
 declare -A needs=(
-    [host]="googletest"
+    [host]="googletest libbenchmark-dev"
+    [portable]="googletest libbenchmark-dev"
     [armhf]="googletest g++-arm-linux-gnueabihf qemu-user"
     [aarch64]="googletest g++-aarch64-linux-gnu qemu-user"
 )
-targets=(host armhf aarch64)
+targets=(host portable armhf aarch64)
 tools="ninja-build"
 
 missing() {
