@@ -74,8 +74,12 @@ inline bytevec8 shlvec8(bytevec8 v, bytevec8 amounts)
 // vpadd.i8 does; the high bytes are then packed.
 inline bytevec8 paddvec8(bytevec8 a, bytevec8 b)
 {
+    // Hidden from the optimiser, which would otherwise trade the one pmullw
+    // for a copy, a shift and an add, and run slower.
+    __m128i by0101 = _mm_set1_epi16(0x0101);
+    asm("" : "+x"(by0101));
     const __m128i pairs = _mm_unpacklo_epi64(a, b);
-    const __m128i sums = _mm_srli_epi16(_mm_mullo_epi16(pairs, _mm_set1_epi16(0x0101)), 8);
+    const __m128i sums = _mm_srli_epi16(_mm_mullo_epi16(pairs, by0101), 8);
     return _mm_packus_epi16(sums, sums);
 }
 
