@@ -11,3 +11,6 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${BITPLANES_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest
                  EXCLUDE_FROM_ALL SYSTEM)
 set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+# GCC 12 misreads a string concatenation in gtest.cc at -O3 as an overlapping
+# copy (a known false -Wrestrict); it is not ours to fix.
+target_compile_options(gtest PRIVATE -Wno-restrict)

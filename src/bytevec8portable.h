@@ -68,7 +68,7 @@ inline bytevec8 shlvec8(bytevec8 v, bytevec8 amounts)
 {
     bytevec8 r;
     for (int i = 0; i < 8; ++i) {
-        const int n = static_cast<std::int8_t>(amounts.lane[i]);
+        const int n = amounts.lane[i] < 128 ? amounts.lane[i] : amounts.lane[i] - 256;
         const unsigned x = v.lane[i];
         unsigned shifted = 0;
         if (n >= 0 && n < 8) {

@@ -58,8 +58,10 @@ inline bytevec8 shlvec8(bytevec8 v, bytevec8 amounts)
     const __m128i nhigh = _mm_srai_epi32(_mm_unpackhi_epi16(n, n), 16);
     // 2^(n+7) built as a float's exponent; below 2^0 it truncates to 0.
     const __m128i bias = _mm_set1_epi32(127 + 7);
-    const __m128i powlow = _mm_cvttps_epi32(_mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(nlow, bias), 23)));
-    const __m128i powhigh = _mm_cvttps_epi32(_mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(nhigh, bias), 23)));
+    const __m128i powlow =
+        _mm_cvttps_epi32(_mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(nlow, bias), 23)));
+    const __m128i powhigh =
+        _mm_cvttps_epi32(_mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(nhigh, bias), 23)));
     // Doubled to 2^(n+8), which wraps 2^15 to 0x8000 as wanted; zero for n >= 8.
     const __m128i inrange = _mm_cmplt_epi16(n, _mm_set1_epi16(8));
     const __m128i f = _mm_and_si128(_mm_slli_epi16(_mm_packs_epi32(powlow, powhigh), 1), inrange);

@@ -24,8 +24,9 @@ int finishoutput()
         return 0;
     }
     const int err = errno;
-    std::fprintf(stderr, "bitplanes: cannot write standard output: %s\n",
-                 err != 0 ? std::strerror(err) : "write error");
+    // Standard error is the last resort: if it fails too, nothing is left to tell.
+    (void)std::fprintf(stderr, "bitplanes: cannot write standard output: %s\n",
+                       err != 0 ? std::strerror(err) : "write error");
     return 1;
 }
 
@@ -35,7 +36,7 @@ int main()
 {
     auto *planes = static_cast<std::uint8_t *>(std::calloc(512, 1));
     if (planes == nullptr) {
-        std::fputs("bitplanes: cannot allocate the 512-byte plane buffer\n", stderr);
+        (void)std::fputs("bitplanes: cannot allocate the 512-byte plane buffer\n", stderr);
         return 1;
     }
 

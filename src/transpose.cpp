@@ -5,8 +5,8 @@
 #include <cstdio>
 
 template <tracemode mode>
-void transposeblock16(const std::uint8_t *block, unsigned j, std::uint8_t *planes,
-                      bytevec8 onemask, bytevec8 laneshift)
+void transposeblock16(const std::uint8_t *block, unsigned j, std::uint8_t *planes, bytevec8 onemask,
+                      bytevec8 laneshift)
 {
     bytevec8 lo[2];
     bytevec8 hi[2];
@@ -56,5 +56,5 @@ void transposeblock16(const std::uint8_t *block, unsigned j, std::uint8_t *plane
 
 template void transposeblock16<traced>(const std::uint8_t *, unsigned, std::uint8_t *, bytevec8,
                                        bytevec8);
-template void transposeblock16<untraced>(const std::uint8_t *, unsigned, std::uint8_t *,
-                                         bytevec8, bytevec8);
+template void transposeblock16<untraced>(const std::uint8_t *, unsigned, std::uint8_t *, bytevec8,
+                                         bytevec8);

@@ -33,5 +33,5 @@ inline bytevec8 gatherlsb8(bytevec8 v, bytevec8 onemask, bytevec8 laneshift)
 // plane buffer, writing its 32 bytes there and, when traced, printing the
 // block's 37 trace lines.
 template <tracemode mode = traced>
-void transposeblock16(const std::uint8_t *block, unsigned j, std::uint8_t *planes,
-                      bytevec8 onemask, bytevec8 laneshift);
+void transposeblock16(const std::uint8_t *block, unsigned j, std::uint8_t *planes, bytevec8 onemask,
+                      bytevec8 laneshift);

@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
 # Builds and tests bitplanes on every target this machine can reach: the host
-# (on its native byte-vector layer and on the portable one), and ARMv7-A
-# (armhf) and AArch64 under qemu-user. Run as root, it first
-# installs the Debian packages it is missing; otherwise it tests what it can
-# and says what it skipped.
+# (on its native byte-vector layer, on the portable one, and under the address
+# and undefined-behaviour sanitizers), and ARMv7-A (armhf) and AArch64 under
+# qemu-user; runs the quality gates (formatting, clang-tidy, memcheck); and
+# checks that every target prints the same bytes. Warnings are errors
+# throughout. Run as root, it first installs the Debian packages it is
+# missing; otherwise it runs what it can and says what it skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# What each target needs beyond g++ and cmake.
+# What each target and gate needs beyond g++ and cmake.
 declare -A needs=(
     [host]="googletest libbenchmark-dev"
     [portable]="googletest libbenchmark-dev"
+    [asan]="googletest"
     [armhf]="googletest g++-arm-linux-gnueabihf qemu-user"
     [aarch64]="googletest g++-aarch64-linux-gnu qemu-user"
+    [format]="clang-format"
+    [tidy]="clang-tidy"
+    [memcheck]="valgrind"
 )
-targets=(host portable armhf aarch64)
+targets=(host portable asan armhf aarch64)
+gates=(format tidy memcheck)
 tools="ninja-build"
 
 missing() {
@@ -24,8 +31,9 @@ missing() {
             echo "$p"
     done
 }
+allneeds() { printf '%s\n' "${needs[@]}" | tr ' ' '\n' | sort -u; }
 
-wanted=$(missing $(printf '%s\n' $tools "${needs[@]}" | tr ' ' '\n' | sort -u))
+wanted=$(missing $tools $(allneeds))
 if [ -n "$wanted" ] && [ "$(id -u)" -eq 0 ]; then
     echo "== installing: $(echo $wanted)"
     export DEBIAN_FRONTEND=noninteractive
@@ -33,20 +41,16 @@ if [ -n "$wanted" ] && [ "$(id -u)" -eq 0 ]; then
     apt-get install -y -qq --no-install-recommends $wanted >/dev/null
 fi
 
-run=()
+ready() { [ -z "$(missing ${needs[$1]})" ]; }
 skipped=()
-for t in "${targets[@]}"; do
-    if [ -z "$(missing ${needs[$t]})" ]; then
-        run+=("$t")
-    else
-        skipped+=("$t")
-    fi
+for t in "${targets[@]}" "${gates[@]}"; do
+    ready "$t" || skipped+=("$t")
 done
 if [ ${#skipped[@]} -gt 0 ]; then
-    echo "== skipping ${skipped[*]}: packages missing. As root, enable every target with:"
-    echo "   apt-get install $(echo $(missing $(printf '%s\n' "${needs[@]}" | tr ' ' '\n' | sort -u)))"
+    echo "== skipping ${skipped[*]}: packages missing. As root, enable everything with:"
+    echo "   apt-get install $(echo $(missing $(allneeds)))"
 fi
-if [[ " ${skipped[*]} " == *" host "* ]]; then
+if ! ready host; then
     echo "== cannot test even the host" >&2
     exit 1
 fi
@@ -55,17 +59,35 @@ if command -v ninja >/dev/null; then
     export CMAKE_GENERATOR=Ninja
 fi
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+sources=$(git ls-files '*.cpp' '*.h')
 
-for t in "${run[@]}"; do
+if ready format; then
+    echo "== format"
+    clang-format --dry-run --Werror $sources
+fi
+
+tested=()
+for t in "${targets[@]}"; do
+    ready "$t" || continue
     echo "== $t"
     cmake --preset "$t" >/dev/null
     cmake --build --preset "$t"
     ctest --preset "$t"
     build/"$t"/run >build/"$t"/output.txt
+    tested+=("$t")
 done
 
+if ready tidy; then
+    echo "== tidy"
+    # Findings go to standard output; standard error only counts the
+    # warnings it suppressed in system headers.
+    printf '%s\n' $(git ls-files '*.cpp') |
+        xargs -P "$CMAKE_BUILD_PARALLEL_LEVEL" -n 1 clang-tidy -p build/host --quiet \
+            2> >(grep -vE '^[0-9]+ warnings? generated\.$' >&2)
+fi
+
 # Every target must print the same bytes.
-for t in "${run[@]}"; do
+for t in "${tested[@]}"; do
     cmp build/host/output.txt build/"$t"/output.txt
 done
-echo "== ${run[*]}: all tests passed, the same $(wc -l <build/host/output.txt) lines from each"
+echo "== ${tested[*]}: all tests passed, the same $(wc -l <build/host/output.txt) lines from each"

@@ -44,8 +44,7 @@ template <int first, class F, int... i>
 auto withconstant(int value, F f, std::integer_sequence<int, i...>)
 {
     decltype(f(std::integral_constant<int, first>{})) r{};
-    ((value == first + i ? (void)(r = f(std::integral_constant<int, first + i>{})) : void()),
-     ...);
+    ((value == first + i ? (void)(r = f(std::integral_constant<int, first + i>{})) : void()), ...);
     return r;
 }
 template <int first, class F>
@@ -54,49 +53,55 @@ auto withconstant(int value, F f)
     return withconstant<first>(value, f, std::make_integer_sequence<int, 8>{});
 }
 
-#define DEFINE_OPSET(ns)                                                                         \
-    namespace ns##opset {                                                                        \
-    ns::bytevec8 from(lanes8 a) { return ns::loadvec8(a.data()); }                               \
-    unsigned getlane(ns::bytevec8 v, int lane)                                                   \
-    {                                                                                            \
-        return withconstant<0>(lane, [&](auto c) { return ns::getlanevec8<decltype(c)::value>(v); }); \
-    }                                                                                            \
-    lanes8 to(ns::bytevec8 v)                                                                    \
-    {                                                                                            \
-        lanes8 r;                                                                                \
-        for (int i = 0; i < 8; ++i) {                                                            \
-            r[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(getlane(v, i));           \
-        }                                                                                        \
-        return r;                                                                                \
-    }                                                                                            \
-    const opset ops = {                                                                          \
-        ns::name,                                                                                \
-        [](const std::uint8_t *block, lanes8 out[4]) {                                          \
-            ns::bytevec8 lo[2];                                                                  \
-            ns::bytevec8 hi[2];                                                                  \
-            ns::deinterleave16(block, lo, hi);                                                   \
-            out[0] = to(lo[0]);                                                                  \
-            out[1] = to(lo[1]);                                                                  \
-            out[2] = to(hi[0]);                                                                  \
-            out[3] = to(hi[1]);                                                                  \
-        },                                                                                       \
-        [](std::uint8_t x) { return to(ns::fillvec8(x)); },                                      \
-        [](const std::uint8_t *p) { return to(ns::loadvec8(p)); },                               \
-        [](lanes8 a, lanes8 b) { return to(ns::andvec8(from(a), from(b))); },                    \
-        [](lanes8 v, lanes8 amounts) { return to(ns::shlvec8(from(v), from(amounts))); },        \
-        [](lanes8 a, lanes8 b) { return to(ns::paddvec8(from(a), from(b))); },                   \
-        [](lanes8 v, int n) {                                                                    \
-            return withconstant<1>(n, [&](auto c) { return to(ns::shrvec8<decltype(c)::value>(from(v))); }); \
-        },                                                                                       \
-        [](lanes8 v, int lane, std::uint8_t around) {                                            \
-            return withconstant<0>(lane, [&](auto c) {                                           \
-                bytes3 bytes = {around, around, around};                                         \
-                ns::storelanevec8<decltype(c)::value>(&bytes[1], from(v));                       \
-                return bytes;                                                                    \
-            });                                                                                  \
-        },                                                                                       \
-        [](lanes8 v, int lane) { return getlane(from(v), lane); },                               \
-    };                                                                                           \
+#define DEFINE_OPSET(ns)                                                                           \
+    namespace ns##opset                                                                            \
+    {                                                                                              \
+        ns::bytevec8 from(lanes8 a)                                                                \
+        {                                                                                          \
+            return ns::loadvec8(a.data());                                                         \
+        }                                                                                          \
+        unsigned getlane(ns::bytevec8 v, int lane)                                                 \
+        {                                                                                          \
+            return withconstant<0>(                                                                \
+                lane, [&](auto c) { return ns::getlanevec8<decltype(c)::value>(v); });             \
+        }                                                                                          \
+        lanes8 to(ns::bytevec8 v)                                                                  \
+        {                                                                                          \
+            lanes8 r;                                                                              \
+            for (int i = 0; i < 8; ++i) {                                                          \
+                r[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(getlane(v, i));         \
+            }                                                                                      \
+            return r;                                                                              \
+        }                                                                                          \
+        const opset ops = {                                                                        \
+            ns::name,                                                                              \
+            [](const std::uint8_t *block, lanes8 out[4]) {                                         \
+                ns::bytevec8 lo[2];                                                                \
+                ns::bytevec8 hi[2];                                                                \
+                ns::deinterleave16(block, lo, hi);                                                 \
+                out[0] = to(lo[0]);                                                                \
+                out[1] = to(lo[1]);                                                                \
+                out[2] = to(hi[0]);                                                                \
+                out[3] = to(hi[1]);                                                                \
+            },                                                                                     \
+            [](std::uint8_t x) { return to(ns::fillvec8(x)); },                                    \
+            [](const std::uint8_t *p) { return to(ns::loadvec8(p)); },                             \
+            [](lanes8 a, lanes8 b) { return to(ns::andvec8(from(a), from(b))); },                  \
+            [](lanes8 v, lanes8 amounts) { return to(ns::shlvec8(from(v), from(amounts))); },      \
+            [](lanes8 a, lanes8 b) { return to(ns::paddvec8(from(a), from(b))); },                 \
+            [](lanes8 v, int n) {                                                                  \
+                return withconstant<1>(                                                            \
+                    n, [&](auto c) { return to(ns::shrvec8<decltype(c)::value>(from(v))); });      \
+            },                                                                                     \
+            [](lanes8 v, int lane, std::uint8_t around) {                                          \
+                return withconstant<0>(lane, [&](auto c) {                                         \
+                    bytes3 bytes = {around, around, around};                                       \
+                    ns::storelanevec8<decltype(c)::value>(&bytes[1], from(v));                     \
+                    return bytes;                                                                  \
+                });                                                                                \
+            },                                                                                     \
+            [](lanes8 v, int lane) { return getlane(from(v), lane); },                             \
+        };                                                                                         \
     }
 
 // clang-format off
@@ -114,7 +119,7 @@ std::string describe(lanes8 v)
     std::string s;
     for (std::uint8_t x : v) {
         char buf[8];
-        std::snprintf(buf, sizeof buf, "%s%02x", s.empty() ? "" : " ", unsigned{x});
+        (void)std::snprintf(buf, sizeof buf, "%s%02x", s.empty() ? "" : " ", unsigned{x});
         s += buf;
     }
     return s;
@@ -137,8 +142,8 @@ TEST_P(handworked, deinterleave_sends_each_byte_to_its_vector)
     }
     lanes8 v[4];
     GetParam()->deinterleave(block, v);
-    EXPECT_EQ(v[0], (lanes8{0, 2, 4, 6, 8, 10, 12, 14}));   // lo[0]: byte 0 of elements 0-7
-    EXPECT_EQ(v[1], (lanes8{1, 3, 5, 7, 9, 11, 13, 15}));   // lo[1]: byte 1 of elements 0-7
+    EXPECT_EQ(v[0], (lanes8{0, 2, 4, 6, 8, 10, 12, 14}));      // lo[0]: byte 0 of elements 0-7
+    EXPECT_EQ(v[1], (lanes8{1, 3, 5, 7, 9, 11, 13, 15}));      // lo[1]: byte 1 of elements 0-7
     EXPECT_EQ(v[2], (lanes8{16, 18, 20, 22, 24, 26, 28, 30})); // hi[0]: byte 0 of elements 8-15
     EXPECT_EQ(v[3], (lanes8{17, 19, 21, 23, 25, 27, 29, 31})); // hi[1]: byte 1 of elements 8-15
 }
@@ -160,25 +165,30 @@ TEST_P(handworked, binary_operations)
         lanes8 a, b, expected;
     };
     const binarycase cases[] = {
-        {"and keeps common bits", &opset::andop,
+        {"and keeps common bits",
+         &opset::andop,
          {0xff, 0xf0, 0x0f, 0xaa, 0x55, 0x81, 0x00, 0x3c},
          {0x01, 0x3c, 0x3c, 0x55, 0x55, 0xff, 0xff, 0x01},
          {0x01, 0x30, 0x0c, 0x00, 0x55, 0x81, 0x00, 0x00}},
-        {"shl by the lane-shift amounts", &opset::shl,
+        {"shl by the lane-shift amounts",
+         &opset::shl,
          {1, 1, 1, 1, 1, 1, 1, 1},
          {0, 1, 2, 3, 4, 5, 6, 7},
          {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}},
         // Bits past bit 7 are lost; negative amounts shift right logically;
         // eight or more either way clears the lane.
-        {"shl past the lane's ends", &opset::shl,
+        {"shl past the lane's ends",
+         &opset::shl,
          {0x01, 0x81, 0xff, 0x80, 0xff, 0xff, 0x80, 0x5a},
          {7, 1, 8, 0xf9 /* -7 */, 0xf8 /* -8 */, 0x80 /* -128 */, 0xff /* -1 */, 0},
          {0x80, 0x02, 0x00, 0x01, 0x00, 0x00, 0x40, 0x5a}},
-        {"padd sums pairs of a, then pairs of b", &opset::padd,
+        {"padd sums pairs of a, then pairs of b",
+         &opset::padd,
          {1, 2, 3, 4, 5, 6, 7, 8},
          {10, 20, 30, 40, 50, 60, 70, 80},
          {3, 7, 11, 15, 30, 70, 110, 150}},
-        {"padd wraps modulo 256", &opset::padd,
+        {"padd wraps modulo 256",
+         &opset::padd,
          {0x80, 0x80, 0xff, 0x02, 0xff, 0xff, 0x00, 0x00},
          {0x01, 0xff, 0x7f, 0x81, 0xc0, 0x40, 0xfe, 0x01},
          {0x00, 0x01, 0xfe, 0x00, 0x00, 0x00, 0x00, 0xff}},
@@ -296,8 +306,8 @@ const struct {
              model.deinterleave(block, m);
              for (int r = 0; r < 4; ++r) {
                  if (n[r] != m[r]) {
-                     return cat("block starting ", std::to_string(v), ", vector ", std::to_string(r),
-                                versus(n[r], m[r]));
+                     return cat("block starting ", std::to_string(v), ", vector ",
+                                std::to_string(r), versus(n[r], m[r]));
                  }
              }
          }
@@ -323,10 +333,8 @@ const struct {
          }
          return std::string();
      }},
-    {"vand",
-     [](const opset &native, const opset &model) {
-         return alllanepairs(&opset::andop, native, model);
-     }},
+    {"vand", [](const opset &native,
+                const opset &model) { return alllanepairs(&opset::andop, native, model); }},
     {"vshl.u8 register form",
      [](const opset &native, const opset &model) {
          return alllanepairs(&opset::shl, native, model);

@@ -22,7 +22,7 @@ std::string hexline(const std::uint8_t *values, std::size_t count)
     std::string line;
     for (std::size_t i = 0; i < count; ++i) {
         char digits[4];
-        std::snprintf(digits, sizeof digits, "%x", unsigned{values[i]});
+        (void)std::snprintf(digits, sizeof digits, "%x", unsigned{values[i]});
         line += i == 0 ? "" : ",";
         line += digits;
     }

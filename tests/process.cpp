@@ -19,7 +19,7 @@ std::string readall(std::FILE *f)
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
         s.append(buf, n);
     }
-    std::fclose(f);
+    (void)std::fclose(f);
     return s;
 }
 
@@ -46,12 +46,12 @@ std::string readall(std::FILE *f)
 
 } // namespace
 
-runresult runprogram(const std::vector<std::string> &args, stdoutto out,
-                     const std::string &preload)
+runresult runprogram(const std::vector<std::string> &args, stdoutto out, const std::string &preload)
 {
     std::vector<std::string> words(std::begin(programcommand), std::end(programcommand));
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
     for (std::string &w : words) {
         argv.push_back(w.data());
     }
@@ -64,7 +64,7 @@ runresult runprogram(const std::vector<std::string> &args, stdoutto out,
         r.err = "bitplanes-tests: cannot create temporary files";
         return r;
     }
-    std::fflush(nullptr);
+    (void)std::fflush(nullptr); // so the child does not repeat our buffered output
     const pid_t pid = fork();
     if (pid == 0) {
         startchild(argv, out, fileno(outfile), fileno(errfile), preload);

@@ -51,9 +51,9 @@ TEST_F(program, traces_block_0_as_published)
 {
     const std::vector<std::string> lines = linesof(run->out);
     ASSERT_GE(lines.size(), 37U);
-    const std::vector<std::string> head = {
-        "cb,f1,24,b1,69,ee,99,7a", "ff,79,7c,58,d2,dd,9a,86",
-        "45,5f,a2,41,77,fd,19,38", "3e,df,43,25,ae,22,1a,2b", ""};
+    const std::vector<std::string> head = {"cb,f1,24,b1,69,ee,99,7a", "ff,79,7c,58,d2,dd,9a,86",
+                                           "45,5f,a2,41,77,fd,19,38", "3e,df,43,25,ae,22,1a,2b",
+                                           ""};
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5), head);
 
     struct passline {
@@ -78,11 +78,11 @@ TEST_F(program, traces_block_0_as_published)
 TEST_F(program, dumps_the_planes_as_published)
 {
     const char *const planes[16] = {
-        "5b,7b,de,e7,fa,3a,dd,76", "a1,16,b3,1f,82,4,3b,fc", "24,33,a9,8c,23,e1,42,4e",
+        "5b,7b,de,e7,fa,3a,dd,76", "a1,16,b3,1f,82,4,3b,fc",  "24,33,a9,8c,23,e1,42,4e",
         "f1,e2,5a,34,3f,f0,0,47",  "ca,f2,39,d7,4f,de,d5,3e", "be,b4,fe,d5,f,ac,94,74",
         "b3,3b,ad,6b,94,45,87,8a", "6b,24,b2,12,bd,e4,7a,4f", "23,8e,23,a4,b1,6,1b,e5",
         "d1,f7,43,f6,90,73,cb,eb", "a5,1b,48,cd,77,92,59,a7", "6f,d3,dc,d5,3b,5b,64,51",
-        "7f,43,b9,da,36,f9,e2,30", "7,b9,c,10,8f,f9,b,62",   "3f,6,ea,95,42,26,34,af",
+        "7f,43,b9,da,36,f9,e2,30", "7,b9,c,10,8f,f9,b,62",    "3f,6,ea,95,42,26,34,af",
         "f1,12,7f,3c,7c,18,e7,64",
     };
     const std::vector<std::string> lines = linesof(run->out);
@@ -97,6 +97,15 @@ TEST_F(program, dumps_the_planes_as_published)
 TEST_F(program, prints_what_the_model_derives_from_the_test_vector)
 {
     EXPECT_EQ(run->out, modeltext(testvector512));
+}
+
+TEST_F(program, prints_the_same_bytes_on_every_run)
+{
+    for (int again = 1; again <= 4; ++again) {
+        const runresult r = runprogram();
+        EXPECT_EQ(r.status, 0);
+        ASSERT_EQ(r.out, run->out) << "run " << again + 1;
+    }
 }
 
 TEST_F(program, ignores_its_arguments)

@@ -1,7 +1,7 @@
 // gatherlsb8 and the block kernel against the bit-by-bit model of the planes.
 
-#include "model.h"
 #include "transpose.h"
+#include "model.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +107,7 @@ TEST(transposeblock16, moves_every_single_bit_to_its_plane)
 
 TEST(transposeblock16, matches_the_model_on_random_inputs)
 {
-    std::mt19937 rng(20261217);
+    std::mt19937 rng(20261217); // NOLINT(cert-msc51-cpp): a fixed seed, so failures repeat
     std::uniform_int_distribution<unsigned> byte(0, 255);
     for (int round = 0; round < 200; ++round) {
         std::uint8_t input[512];
