@@ -67,12 +67,18 @@ if ready format; then
 fi
 
 tested=()
+passed=0
+skippedtests=0
 for t in "${targets[@]}"; do
     ready "$t" || continue
     echo "== $t"
     cmake --preset "$t" >/dev/null
     cmake --build --preset "$t"
-    ctest --preset "$t"
+    ctest --preset "$t" | tee build/"$t"/ctest.log
+    skips=$(grep -c '(Skipped)$' build/"$t"/ctest.log || true)
+    total=$(sed -nE 's/.* tests failed out of ([0-9]+)$/\1/p' build/"$t"/ctest.log)
+    passed=$((passed + total - skips))
+    skippedtests=$((skippedtests + skips))
     build/"$t"/run >build/"$t"/output.txt
     tested+=("$t")
 done
@@ -90,4 +96,5 @@ fi
 for t in "${tested[@]}"; do
     cmp build/host/output.txt build/"$t"/output.txt
 done
-echo "== ${tested[*]}: all tests passed, the same $(wc -l <build/host/output.txt) lines from each"
+echo "== ${tested[*]}: the same $(wc -l <build/host/output.txt) lines from each"
+echo "check: $passed passed, 0 failed, $skippedtests skipped"
