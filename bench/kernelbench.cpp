@@ -10,8 +10,6 @@
 
 namespace {
 
-alignas(16) const std::uint8_t laneshiftbytes[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-
 void kernel(benchmark::State &state)
 {
     std::uint8_t *planes = benchplanes();

@@ -13,8 +13,6 @@
 
 namespace {
 
-alignas(16) const std::uint8_t laneshiftbytes[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-
 // Flushes standard output and says on standard error if any of it was lost,
 // so that a failed write does not end as a success.
 int finishoutput()

@@ -11,6 +11,10 @@
 
 #include <cstdint>
 
+// The bytes of the lane-shift vector: lane i holds i, the bit each lane's bit
+// 0 moves to.
+alignas(16) inline constexpr std::uint8_t laneshiftbytes[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+
 // Whether the kernel prints its trace. The untraced form has no trace code
 // at all; both forms compute and store the same bytes.
 enum tracemode { traced, untraced };

@@ -12,8 +12,6 @@
 
 namespace {
 
-alignas(16) const std::uint8_t laneshiftbytes[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-
 struct constants {
     bytevec8 onemask = fillvec8(1);
     bytevec8 laneshift = loadvec8(laneshiftbytes);
