@@ -31,7 +31,7 @@ if [ "$check" = sse2vector ]; then
     printf '%s\n' "$kernel" | awk -F'\t' '
         NF < 2 { next }
         $2 ~ /^(p[a-z]+|movdq[au]|movaps|movq|movd|cvt[a-z0-9]+|shufps) / { vector++; next }
-        $2 ~ /^(lea|ret) / || $2 == "ret" { next }
+        $2 ~ /^(lea|ret)( |$)/ { next }
         $2 ~ /^mov +%[a-z0-9]+l,.*\(/ { stores++; next }
         { other++; print "not vector work: " $2 }
         END {
