@@ -14,10 +14,11 @@
 namespace {
 
 // Flushes standard output and says on standard error if any of it was lost,
-// so that a failed write does not end as a success.
+// so that a failed write does not end as a success. A write that failed
+// earlier in the run, even if every later one succeeded, leaves the stream's
+// error flag set and its reason in errno, which main cleared at the start.
 int finishoutput()
 {
-    errno = 0;
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
         return 0;
     }
@@ -32,6 +33,7 @@ int finishoutput()
 
 int main()
 {
+    errno = 0;
     auto *planes = static_cast<std::uint8_t *>(std::calloc(512, 1));
     if (planes == nullptr) {
         (void)std::fputs("bitplanes: cannot allocate the 512-byte plane buffer\n", stderr);

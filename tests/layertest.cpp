@@ -231,9 +231,11 @@ INSTANTIATE_TEST_SUITE_P(layers, handworked, testing::ValuesIn(alllayers()),
                              return std::string(p.param->name);
                          });
 
-// The native layer against the portable one, over every input that fits in
-// 2^16 cases. Each check returns a description of the first difference, or
-// an empty string.
+// The native layer against the portable one over all inputs: every lane meets
+// every value (every pair of values, for an operation on two vectors), with
+// different values side by side, so that a lane which reads its neighbour's
+// operand is caught too. Each check returns a description of the first
+// difference, naming the lane, or an empty string.
 
 template <class... T>
 std::string cat(const T &...parts)
@@ -243,44 +245,41 @@ std::string cat(const T &...parts)
     return s;
 }
 
-std::string versus(const lanes8 &native, const lanes8 &model)
+// Where native and model differ first, or an empty string.
+std::string difference(const lanes8 &native, const lanes8 &model)
 {
-    return cat(": native ", describe(native), ", portable ", describe(model));
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (native[i] != model[i]) {
+            return cat("lane ", std::to_string(i), ": native ", describe(native), ", portable ",
+                       describe(model));
+        }
+    }
+    return "";
 }
 
-// Lanes v0 to v0 + 7.
-lanes8 countingvector(unsigned v0)
+// Lane i holds v + step * i: as v runs from 0 to 255, every lane meets every
+// value, and for an odd step no two lanes hold the same one.
+lanes8 spreadvector(unsigned v, unsigned step = 37)
 {
     lanes8 r;
     for (unsigned i = 0; i < 8; ++i) {
-        r[i] = static_cast<std::uint8_t>(v0 + i);
+        r[i] = static_cast<std::uint8_t>(v + step * i);
     }
     return r;
 }
 
-// As v runs from 0 to 255, every lane meets every byte value: lane i holds v + 37i.
-lanes8 spreadvector(unsigned v)
-{
-    lanes8 r;
-    for (unsigned i = 0; i < 8; ++i) {
-        r[i] = static_cast<std::uint8_t>(v + 37 * i);
-    }
-    return r;
-}
-
-// Every pair of values under a lane-wise binary operation: the first operand
-// holds one value in all lanes while the second counts through all values.
+// Every pair of values in every lane under a lane-wise binary operation: lane
+// i of the two operands holds (x + 37i, y + 101i) for all 2^16 pairs (x, y).
 std::string alllanepairs(lanes8 (*opset::*op)(lanes8, lanes8), const opset &native,
                          const opset &model)
 {
-    for (unsigned a = 0; a < 256; ++a) {
-        lanes8 va;
-        va.fill(static_cast<std::uint8_t>(a));
-        for (unsigned b0 = 0; b0 < 256; b0 += 8) {
-            const lanes8 vb = countingvector(b0);
-            if ((native.*op)(va, vb) != (model.*op)(va, vb)) {
-                return cat("a ", describe(va), ", b ", describe(vb),
-                           versus((native.*op)(va, vb), (model.*op)(va, vb)));
+    for (unsigned x = 0; x < 256; ++x) {
+        const lanes8 a = spreadvector(x);
+        for (unsigned y = 0; y < 256; ++y) {
+            const lanes8 b = spreadvector(y, 101);
+            const std::string d = difference((native.*op)(a, b), (model.*op)(a, b));
+            if (!d.empty()) {
+                return cat("a ", describe(a), ", b ", describe(b), ", ", d);
             }
         }
     }
@@ -295,6 +294,7 @@ const struct {
 } exhaustive[] = {
     {"vld2.8 de-interleave",
      [](const opset &native, const opset &model) {
+         const char *const vectors[4] = {"lo[0]", "lo[1]", "hi[0]", "hi[1]"};
          for (unsigned v = 0; v < 256; ++v) {
              std::uint8_t block[32];
              for (unsigned i = 0; i < 32; ++i) {
@@ -305,9 +305,9 @@ const struct {
              native.deinterleave(block, n);
              model.deinterleave(block, m);
              for (int r = 0; r < 4; ++r) {
-                 if (n[r] != m[r]) {
-                     return cat("block starting ", std::to_string(v), ", vector ",
-                                std::to_string(r), versus(n[r], m[r]));
+                 const std::string d = difference(n[r], m[r]);
+                 if (!d.empty()) {
+                     return cat("block starting ", std::to_string(v), ", ", vectors[r], " ", d);
                  }
              }
          }
@@ -317,8 +317,9 @@ const struct {
      [](const opset &native, const opset &model) {
          for (unsigned x = 0; x < 256; ++x) {
              const auto b = static_cast<std::uint8_t>(x);
-             if (native.fill(b) != model.fill(b)) {
-                 return cat("fill ", std::to_string(x), versus(native.fill(b), model.fill(b)));
+             const std::string d = difference(native.fill(b), model.fill(b));
+             if (!d.empty()) {
+                 return cat("fill ", std::to_string(x), ", ", d);
              }
          }
          return std::string();
@@ -327,8 +328,9 @@ const struct {
      [](const opset &native, const opset &model) {
          for (unsigned v = 0; v < 256; ++v) {
              const lanes8 bytes = spreadvector(v);
-             if (native.load(bytes.data()) != model.load(bytes.data())) {
-                 return cat("load", versus(native.load(bytes.data()), model.load(bytes.data())));
+             const std::string d = difference(native.load(bytes.data()), model.load(bytes.data()));
+             if (!d.empty()) {
+                 return cat("load ", describe(bytes), ", ", d);
              }
          }
          return std::string();
@@ -341,19 +343,21 @@ const struct {
      }},
     {"vpadd.i8",
      [](const opset &native, const opset &model) {
-         // All 2^16 pairs (x, y), eight pairs per call: four in each operand.
+         // Every pair position of both operands meets all 2^16 pairs (x, y):
+         // the even lanes take x, the odd ones y, each lane offset by its own
+         // step, so that no two lanes of a and b hold the same value.
          for (unsigned x = 0; x < 256; ++x) {
-             for (unsigned y0 = 0; y0 < 256; y0 += 8) {
+             for (unsigned y = 0; y < 256; ++y) {
                  lanes8 a;
                  lanes8 b;
-                 for (unsigned p = 0; p < 4; ++p) {
-                     a[2 * p] = b[2 * p] = static_cast<std::uint8_t>(x);
-                     a[2 * p + 1] = static_cast<std::uint8_t>(y0 + p);
-                     b[2 * p + 1] = static_cast<std::uint8_t>(y0 + 4 + p);
+                 for (unsigned i = 0; i < 8; ++i) {
+                     const unsigned v = i % 2 == 0 ? x : y;
+                     a[i] = static_cast<std::uint8_t>(v + 37 * i);
+                     b[i] = static_cast<std::uint8_t>(v + 101 * i + 59);
                  }
-                 if (native.padd(a, b) != model.padd(a, b)) {
-                     return cat("a ", describe(a), ", b ", describe(b),
-                                versus(native.padd(a, b), model.padd(a, b)));
+                 const std::string d = difference(native.padd(a, b), model.padd(a, b));
+                 if (!d.empty()) {
+                     return cat("a ", describe(a), ", b ", describe(b), ", ", d);
                  }
              }
          }
@@ -362,11 +366,11 @@ const struct {
     {"vshr.u8 immediate",
      [](const opset &native, const opset &model) {
          for (int n = 1; n <= 8; ++n) {
-             for (unsigned v0 = 0; v0 < 256; v0 += 8) {
-                 const lanes8 v = countingvector(v0);
-                 if (native.shr(v, n) != model.shr(v, n)) {
-                     return cat("#", std::to_string(n), " of ", describe(v),
-                                versus(native.shr(v, n), model.shr(v, n)));
+             for (unsigned v0 = 0; v0 < 256; ++v0) {
+                 const lanes8 v = spreadvector(v0);
+                 const std::string d = difference(native.shr(v, n), model.shr(v, n));
+                 if (!d.empty()) {
+                     return cat("#", std::to_string(n), " of ", describe(v), ", ", d);
                  }
              }
          }

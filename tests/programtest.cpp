@@ -135,6 +135,22 @@ TEST(programfailure, reports_unwritable_standard_output)
     }
 }
 
+// One write fails with EIO and every later one succeeds, so the final flush
+// does too: only the stream's error flag tells that text was lost.
+TEST(programfailure, reports_a_write_that_failed_once)
+{
+    if (std::string(failwritepath).empty()) {
+        GTEST_SKIP() << "a failing write is preloaded only on native, uninstrumented builds";
+    }
+    const runresult r = runprogram({}, stdoutto::capture, failwritepath);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "bitplanes: cannot write standard output: Input/output error\n");
+    // What the failed write carried is lost; the rest arrives unchanged.
+    const std::string full = modeltext(testvector512);
+    ASSERT_LT(r.out.size(), full.size());
+    EXPECT_EQ(r.out, full.substr(full.size() - r.out.size()));
+}
+
 TEST(programfailure, reports_a_plane_buffer_it_cannot_allocate)
 {
     if (std::string(failcallocpath).empty()) {
