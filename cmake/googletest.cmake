@@ -13,4 +13,4 @@ add_subdirectory(${BITPLANES_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest
 set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
 # GCC 12 misreads a string concatenation in gtest.cc at -O3 as an overlapping
 # copy (a known false -Wrestrict); it is not ours to fix.
-target_compile_options(gtest PRIVATE -Wno-restrict)
+target_compile_options(gtest PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)

@@ -14,14 +14,26 @@ using bytevec8 = uint8x8_t;
 
 // One vld2.8 with four D registers. On ARMv7 the two Q registers it fills
 // are the pairs (lo[0], hi[0]) and (lo[1], hi[1]), so taking the halves
-// costs nothing.
+// costs nothing. AArch64 has no such load and cannot address the upper half
+// of a vector register as a register of its own, so there the block is
+// read as two halves, each de-interleaved by one ld2 of two 8-byte registers:
+// every byte is still read once, and no instruction is spent moving halves.
 inline void deinterleave16(const std::uint8_t *p, bytevec8 lo[2], bytevec8 hi[2])
 {
+#if defined(__aarch64__)
+    const uint8x8x2_t low = vld2_u8(p);
+    const uint8x8x2_t high = vld2_u8(p + 16);
+    lo[0] = low.val[0];
+    lo[1] = low.val[1];
+    hi[0] = high.val[0];
+    hi[1] = high.val[1];
+#else
     const uint8x16x2_t pairs = vld2q_u8(p);
     lo[0] = vget_low_u8(pairs.val[0]);
     hi[0] = vget_high_u8(pairs.val[0]);
     lo[1] = vget_low_u8(pairs.val[1]);
     hi[1] = vget_high_u8(pairs.val[1]);
+#endif
 }
 
 inline bytevec8 fillvec8(std::uint8_t x)
@@ -53,7 +65,15 @@ template <int n>
 inline bytevec8 shrvec8(bytevec8 v)
 {
     static_assert(n >= 1 && n <= 8, "vshr.u8 takes an immediate from 1 to 8");
-    return vshr_n_u8(v, n);
+    bytevec8 r = vshr_n_u8(v, n);
+#if defined(__clang__) && defined(__arm__)
+    // Clang on 32-bit ARM folds a chain of these into one vshr.u8 #k of the
+    // loaded vector per pass, then holds so many of the results at once that
+    // it saves d8-d10 on the stack. Hiding each result keeps the chain, one
+    // vshr.u8 #1 per pass.
+    asm("" : "+w"(r));
+#endif
+    return r;
 }
 
 template <int lane>

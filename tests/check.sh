@@ -2,8 +2,9 @@
 # Builds and tests bitplanes on every target this machine can reach: the host
 # (on its native byte-vector layer, on the portable one, and under the address
 # and undefined-behaviour sanitizers), and ARMv7-A (armhf) and AArch64 under
-# qemu-user; runs the quality gates (formatting, clang-tidy, memcheck); and
-# checks that every target prints the same bytes. Warnings are errors
+# qemu-user, each of host, armhf and AArch64 with GCC and with Clang; runs the
+# quality gates (formatting, clang-tidy, memcheck); and checks that every
+# target prints the same bytes. Warnings are errors
 # throughout. Run as root, it first installs the Debian packages it is
 # missing; otherwise it runs what it can and says what it skipped.
 set -euo pipefail
@@ -16,13 +17,18 @@ declare -A needs=(
     [asan]="googletest"
     [armhf]="googletest g++-arm-linux-gnueabihf qemu-user"
     [aarch64]="googletest g++-aarch64-linux-gnu qemu-user"
+    [host-clang]="googletest libbenchmark-dev clang"
+    [armhf-clang]="googletest g++-arm-linux-gnueabihf qemu-user clang"
+    [aarch64-clang]="googletest g++-aarch64-linux-gnu qemu-user clang"
     [format]="clang-format"
     [tidy]="clang-tidy"
     [memcheck]="valgrind"
 )
-targets=(host portable asan armhf aarch64)
+targets=(host portable asan armhf aarch64 host-clang armhf-clang aarch64-clang)
 gates=(format tidy memcheck)
-tools="ninja-build"
+# Installed when missing, but no target needs them: without ninja the build
+# uses make, and without llvm (llvm-mca) the cycle tests say they skipped.
+tools="ninja-build llvm"
 
 missing() {
     local p
@@ -48,7 +54,7 @@ for t in "${targets[@]}" "${gates[@]}"; do
 done
 if [ ${#skipped[@]} -gt 0 ]; then
     echo "== skipping ${skipped[*]}: packages missing. As root, enable everything with:"
-    echo "   apt-get install $(echo $(missing $(allneeds)))"
+    echo "   apt-get install $(echo $(missing $tools $(allneeds)))"
 fi
 if ! ready host; then
     echo "== cannot test even the host" >&2

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# What one block of the untraced kernel in LIBRARY costs, in cycles, on
+# llvm-mca's models of ARM cores: the kernel as this build compiled it, run
+# back to back for 100 blocks, cycles divided by 100. Beside each figure the
+# floor: the cycles the block's instruction mix needs on the model's pipes
+# alone, with no wait for a result (llvm-mca's block reciprocal throughput).
+# Fails, printing the table, when a block costs more than its limit. These
+# are a model's figures, not timings: the same on every run and machine.
+#
+# Exits with 77 (skipped) when llvm-mca is missing.
+#
+# Usage: kernelcycles.sh arm|aarch64 LLVM-MCA OBJDUMP LIBRARY CORE=LIMIT...
+set -euo pipefail
+arch=$1
+mca=$2
+objdump=$3
+library=$4
+shift 4
+
+if ! command -v "$mca" >/dev/null; then
+    echo "SKIPPED: no llvm-mca (Debian's llvm package) to measure the kernel with" >&2
+    exit 77
+fi
+
+kernel=$("$(dirname "$0")"/kernelcode.sh list "$objdump" "$library")
+if [ "$arch" = aarch64 ]; then
+    mca_args=(-mtriple=aarch64-linux-gnu)
+elif printf '%s\n' "$kernel" | awk -F'\t' '("0x" $1) % 4 != 0 { found = 1 } END { exit !found }'; then
+    # Thumb-2: some instructions take two bytes.
+    mca_args=(-mtriple=thumbv7a-linux-gnueabihf -mattr=+neon)
+else
+    mca_args=(-mtriple=armv7a-linux-gnueabihf -mattr=+neon)
+fi
+
+# llvm-mca reads assembly: no addresses, and register ranges spelled out.
+source=$(mktemp)
+trap 'rm -f "$source"' EXIT
+printf '%s\n' "$kernel" | cut -f2 |
+    perl -pe 's/\{d(\d+)-d(\d+)\}/"{" . join(", ", map { "d$_" } $1 .. $2) . "}"/e' >"$source"
+
+printf '%-12s %14s %8s %8s\n' core cycles/block floor limit
+bad=0
+for corelimit in "$@"; do
+    core=${corelimit%=*}
+    limit=${corelimit#*=}
+    report=$("$mca" "${mca_args[@]}" -mcpu="$core" -iterations=100 "$source" 2>&1) || {
+        printf '%s\n' "$report" >&2
+        echo "llvm-mca could not read the kernel for $core" >&2
+        exit 1
+    }
+    cycles=$(printf '%s\n' "$report" | awk '/^Total Cycles:/ { printf "%.2f", $3 / 100 }')
+    floor=$(printf '%s\n' "$report" | awk '/^Block RThroughput:/ { print $3 }')
+    verdict=""
+    if awk -v c="$cycles" -v l="$limit" 'BEGIN { exit !(c > l) }'; then
+        verdict="  over the limit"
+        bad=1
+    fi
+    printf '%-12s %14s %8s %8s%s\n' "$core" "$cycles" "$floor" "$limit" "$verdict"
+done
+if [ "$bad" -ne 0 ]; then
+    echo "a block costs more cycles than its limit" >&2
+fi
+exit "$bad"
