@@ -25,14 +25,19 @@
 # the loaded vector (#k in pass k); either way a pass costs four.
 #
 # Usage: kernelcode.sh CHECK OBJDUMP FILE
+#        kernelcode.sh CHECK - -     (reads OBJDUMP -d -C --no-show-raw-insn output)
 set -euo pipefail
 check=$1
 objdump=$2
 file=$3
 
+disassemble() {
+    if [ "$objdump" = - ]; then cat; else "$objdump" -d -C --no-show-raw-insn "$file"; fi
+}
+
 # The demangler writes the untraced instantiation as transposeblock16<(tracemode)1>.
 # Padding after the return is not part of it.
-kernel=$("$objdump" -d -C --no-show-raw-insn "$file" |
+kernel=$(disassemble |
     awk -F'\t' '/^[0-9a-f]+ <void transposeblock16<\(tracemode\)1>\(/ { inside = 1; next }
          inside && /^$/ { exit }
          inside && NF >= 2 {
