@@ -1,10 +1,13 @@
 // What the kernel is measured against: the obvious scalar transposition, one
-// plane bit per input bit, and memcpy of the same bytes as the ceiling.
+// plane bit per input bit; the branch-free scalar one; the fastest vector
+// networks this processor runs; and memcpy of the same bytes as the ceiling.
 
 #include "benchplanes.h"
 #include "model.h"
+#include "references.h"
 #include "testvector.h"
 
+#include <cstdio>
 #include <cstring>
 
 std::uint8_t *benchplanes()
@@ -15,30 +18,54 @@ std::uint8_t *benchplanes()
 
 namespace {
 
-void scalar(benchmark::State &state)
+void bitloop(benchmark::State &state)
 {
     std::uint8_t *planes = benchplanes();
     for (auto _ : state) {
-        // The scalar loop ORs bits in, so the buffer starts each run zeroed.
+        // The loop ORs bits in, so the buffer starts each run zeroed.
         std::memset(planes, 0, benchbytes);
         modelplanes(testvector512, 256, planes);
         benchmark::ClobberMemory();
     }
     countbytes(state);
 }
-BENCHMARK(scalar)->Name("scalar");
+BENCHMARK(bitloop)->Name("scalar/bitloop");
 
-void copy(benchmark::State &state)
+// A transposition that writes every plane byte itself.
+template <void (*transpose)(const std::uint8_t *, std::uint8_t *)>
+void whole(benchmark::State &state)
 {
     std::uint8_t *planes = benchplanes();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(planes);
-        std::memcpy(planes, testvector512, benchbytes);
+        transpose(testvector512, planes);
         benchmark::ClobberMemory();
     }
     countbytes(state);
 }
-BENCHMARK(copy)->Name("memcpy");
+BENCHMARK(whole<swartranspose512>)->Name("scalar/swar");
+#if defined(__x86_64__)
+BENCHMARK(whole<sse2transpose512>)->Name("reference/sse2");
+// Registered only where the processor has AVX2; elsewhere said so, not run.
+const auto *avx2 =
+    avx2supported()
+        ? benchmark::RegisterBenchmark("reference/avx2", whole<avx2transpose512>)
+        : (std::fputs("reference/avx2 skipped: this processor has no AVX2\n", stderr), nullptr);
+#endif
+
+// The C library's memcpy, called: through a pointer the compiler cannot see
+// through, so that it is neither inlined nor turned into string instructions.
+void *(*volatile copy)(void *, const void *, std::size_t) = std::memcpy;
+
+void ceiling(benchmark::State &state)
+{
+    std::uint8_t *planes = benchplanes();
+    for (auto _ : state) {
+        copy(planes, testvector512, benchbytes);
+        benchmark::ClobberMemory();
+    }
+    countbytes(state);
+}
+BENCHMARK(ceiling)->Name("memcpy");
 
 } // namespace
 

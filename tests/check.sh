@@ -91,11 +91,19 @@ done
 
 if ready tidy; then
     echo "== tidy"
-    # Findings go to standard output; standard error only counts the
-    # warnings it suppressed in system headers.
-    printf '%s\n' $(git ls-files '*.cpp') |
-        xargs -P "$CMAKE_BUILD_PARALLEL_LEVEL" -n 1 clang-tidy -p build/host --quiet \
-            2> >(grep -vE '^[0-9]+ warnings? generated\.$' >&2)
+    # Each file as a build that compiles it sees it: the host's, or for code
+    # only ARM builds have, the first of those that was built. Findings go to
+    # standard output; standard error only counts the warnings it suppressed
+    # in system headers.
+    for f in $(git ls-files '*.cpp'); do
+        for db in build/host build/aarch64 build/armhf; do
+            if grep -qF "\"file\": \"$PWD/$f\"" "$db"/compile_commands.json 2>/dev/null; then
+                printf '%s\n%s\n' "$db" "$f"
+                break
+            fi
+        done
+    done | xargs -P "$CMAKE_BUILD_PARALLEL_LEVEL" -n 2 sh -c 'clang-tidy -p "$0" --quiet "$1"' \
+        2> >(grep -vE '^[0-9]+ warnings? generated\.$' >&2)
 fi
 
 # Every target must print the same bytes.

@@ -18,7 +18,8 @@
 #              vector register other than the store of its low byte.
 # absent       FILE, the shipped program, does not contain the kernel at all.
 # list         Prints the kernel's instructions, one "address<TAB>mnemonic
-#              operands" line each, comments dropped.
+#              operands" line each, comments dropped; or, given FUNCTION (its
+#              demangled name up to the parenthesis), that function's.
 #
 # The kernel is fully unrolled, so what it contains is what one block runs.
 # The shifts may come one by one (#1 from the last pass's vector) or all from
@@ -26,19 +27,21 @@
 #
 # Usage: kernelcode.sh CHECK OBJDUMP FILE
 #        kernelcode.sh CHECK - -     (reads OBJDUMP -d -C --no-show-raw-insn output)
+#        kernelcode.sh list OBJDUMP FILE [FUNCTION]
 set -euo pipefail
 check=$1
 objdump=$2
 file=$3
+# The demangler writes the untraced instantiation as transposeblock16<(tracemode)1>.
+function=${4:-"void transposeblock16<(tracemode)1>"}
 
 disassemble() {
     if [ "$objdump" = - ]; then cat; else "$objdump" -d -C --no-show-raw-insn "$file"; fi
 }
 
-# The demangler writes the untraced instantiation as transposeblock16<(tracemode)1>.
 # Padding after the return is not part of it.
 kernel=$(disassemble |
-    awk -F'\t' '/^[0-9a-f]+ <void transposeblock16<\(tracemode\)1>\(/ { inside = 1; next }
+    awk -F'\t' -v name="$function" '/^[0-9a-f]+ </ && index($0, " <" name "(") { inside = 1; next }
          inside && /^$/ { exit }
          inside && NF >= 2 {
              sub(/^ +/, "", $1); sub(/:$/, "", $1)
