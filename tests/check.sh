@@ -27,8 +27,9 @@ declare -A needs=(
 targets=(host portable asan armhf aarch64 host-clang armhf-clang aarch64-clang)
 gates=(format tidy memcheck)
 # Installed when missing, but no target needs them: without ninja the build
-# uses make, and without llvm (llvm-mca) the cycle tests say they skipped.
-tools="ninja-build llvm"
+# uses make, and without llvm (llvm-mca) or librsvg2-bin (rsvg-convert) the
+# cycle tests and the figure rendering test say they skipped.
+tools="ninja-build llvm librsvg2-bin"
 
 missing() {
     local p

@@ -1,0 +1,411 @@
+// Draws the README's two figures from what the program prints, read on
+// standard input: road.svg, the road of block 0 from its input bytes to the
+// plane buffer, from the block's trace; and planes.svg, the sixteen planes as
+// a bitmap, from the dump of the plane buffer.
+//
+// Usage: bitplanes | bitplanes-figures DIRECTORY
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using lanes8 = std::array<unsigned, 8>;
+
+// Says why on standard error, from any number of pieces, and ends the run.
+template <class... T>
+[[noreturn]] void fail(const T &...why)
+{
+    std::cerr << "bitplanes-figures: ";
+    (std::cerr << ... << why) << "\n";
+    std::exit(1);
+}
+
+// The values of a line of comma-separated hexadecimal numbers, after prefix.
+std::vector<unsigned> hexvalues(const std::string &line, const std::string &prefix,
+                                std::size_t count)
+{
+    if (line.compare(0, prefix.size(), prefix) != 0) {
+        fail("expected a line starting \"", prefix, "\", read \"", line, "\"");
+    }
+    std::vector<unsigned> values;
+    std::istringstream in(line.substr(prefix.size()));
+    for (std::string item; std::getline(in, item, ',');) {
+        const bool digits = std::all_of(item.begin(), item.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        });
+        if (item.empty() || item.size() > 2 || !digits) {
+            fail("not a byte in hexadecimal: \"", item, "\" in \"", line, "\"");
+        }
+        const unsigned long v = std::strtoul(item.c_str(), nullptr, 16);
+        values.push_back(static_cast<unsigned>(v));
+    }
+    if (values.size() != count) {
+        fail("expected ", count, " values in \"", line, "\"");
+    }
+    return values;
+}
+
+lanes8 vector8(const std::string &line, const std::string &prefix = "")
+{
+    const std::vector<unsigned> v = hexvalues(line, prefix, 8);
+    return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+}
+
+std::string hex(unsigned v)
+{
+    char buf[4];
+    (void)std::snprintf(buf, sizeof buf, "%02x", v);
+    return buf;
+}
+
+std::string binary(unsigned v)
+{
+    std::string s;
+    for (int bit = 7; bit >= 0; --bit) {
+        s += (v >> bit & 1U) != 0 ? '1' : '0';
+    }
+    return s;
+}
+
+// Colours and type shared by both figures. Each figure draws its own light
+// card, so that it reads the same on a light page and on a dark one.
+const char *const style = R"(<style>
+  text { font-family: ui-monospace, SFMono-Regular, Menlo, Consolas, "DejaVu Sans Mono", monospace; font-size: 12px; fill: #1f2328; }
+  .title { font-family: system-ui, -apple-system, "Segoe UI", "DejaVu Sans", sans-serif; font-size: 15px; font-weight: bold; }
+  .note { font-family: system-ui, -apple-system, "Segoe UI", "DejaVu Sans", sans-serif; font-size: 12px; fill: #57606a; }
+  .small { font-size: 10px; fill: #57606a; }
+  .card { fill: #ffffff; stroke: #d0d7de; }
+  .low { fill: #ddf4ff; stroke: #0969da; }
+  .high { fill: #fff1e5; stroke: #bc4c00; }
+  .empty { fill: #f6f8fa; stroke: #d0d7de; stroke-dasharray: 2 2; }
+  .cell { fill: #f6f8fa; stroke: #d0d7de; }
+  .bit { fill: #cf222e; font-weight: bold; }
+  .one { fill: #1f2328; }
+  .zero { fill: #eaeef2; }
+  .mark { stroke: #0969da; stroke-width: 1; stroke-opacity: 0.7; }
+  .periodmark { stroke: #cf222e; stroke-width: 1.5; }
+  .period { font-size: 10px; fill: #cf222e; font-weight: bold; }
+  .arrow { stroke: #57606a; stroke-width: 1.2; fill: none; marker-end: url(#head); }
+</style>
+<defs><marker id="head" viewBox="0 0 8 8" refX="7" refY="4" markerWidth="7" markerHeight="7" orient="auto"><path d="M0,0 L8,4 L0,8 z" fill="#57606a"/></marker></defs>
+)";
+
+// A figure of the given width and label (its title, and the text a screen
+// reader gives); its height is known once everything is drawn.
+class svg {
+public:
+    svg(int width, std::string label) : width_(width), label_(std::move(label)) {}
+    void rect(double x, double y, double w, double h, const char *cls)
+    {
+        body_ << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << w << "\" height=\"" << h
+              << "\" rx=\"2\" class=\"" << cls << "\"/>\n";
+    }
+    void text(double x, double y, const std::string &s, const char *cls = "",
+              const char *anchor = "start")
+    {
+        body_ << "<text x=\"" << x << "\" y=\"" << y << "\"";
+        if (*cls != '\0') {
+            body_ << " class=\"" << cls << "\"";
+        }
+        if (std::string(anchor) != "start") {
+            body_ << " text-anchor=\"" << anchor << "\"";
+        }
+        body_ << ">" << s << "</text>\n";
+    }
+    void line(double x1, double y1, double x2, double y2, const char *cls)
+    {
+        body_ << "<line x1=\"" << x1 << "\" y1=\"" << y1 << "\" x2=\"" << x2 << "\" y2=\"" << y2
+              << "\" class=\"" << cls << "\"/>\n";
+    }
+    void arrow(double x1, double y1, double x2, double y2)
+    {
+        body_ << "<path d=\"M" << x1 << "," << y1 << " L" << x2 << "," << y2
+              << "\" class=\"arrow\"/>\n";
+    }
+    // A box with a value centred in it.
+    void box(double x, double y, double w, double h, const char *cls, const std::string &s)
+    {
+        rect(x, y, w, h, cls);
+        text(x + w / 2, y + h / 2 + 4, s, "", "middle");
+    }
+    void write(const std::string &path, int height)
+    {
+        std::ostringstream out;
+        out << R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" << width_ << R"(" height=")"
+            << height << R"(" viewBox="0 0 )" << width_ << ' ' << height
+            << R"(" role="img" aria-label=")" << label_ << "\">\n"
+            << "<title>" << label_ << "</title>\n"
+            << style << "<rect x=\"0.5\" y=\"0.5\" width=\"" << width_ - 1 << "\" height=\""
+            << height - 1 << "\" rx=\"6\" class=\"card\"/>\n"
+            << body_.str() << "</svg>\n";
+        std::FILE *f = std::fopen(path.c_str(), "w");
+        if (f == nullptr || std::fputs(out.str().c_str(), f) < 0 || std::fclose(f) != 0) {
+            fail("cannot write ", path);
+        }
+    }
+
+private:
+    int width_;
+    std::string label_;
+    std::ostringstream body_;
+};
+
+// A binary byte with one digit, bit `mark` (0 the least significant), drawn in
+// the highlight colour; mark < 0 highlights nothing.
+std::string markedbinary(unsigned v, int mark)
+{
+    std::string s;
+    const std::string digits = binary(v);
+    for (int i = 0; i < 8; ++i) {
+        const int bit = 7 - i;
+        if (bit == mark) {
+            s += "<tspan class=\"bit\">" + digits.substr(static_cast<std::size_t>(i), 1) +
+                 "</tspan>";
+        } else {
+            s += digits[static_cast<std::size_t>(i)];
+        }
+    }
+    return s;
+}
+
+lanes8 pairwiseadd(const lanes8 &v)
+{
+    lanes8 r;
+    for (std::size_t i = 0; i < 4; ++i) {
+        r[i] = r[4 + i] = (v[2 * i] + v[2 * i + 1]) & 0xffU;
+    }
+    return r;
+}
+
+// Block 0: its four vectors as printed (lo[0], lo[1], hi[0], hi[1]) and the
+// four bytes gathered in pass 0, in the same order.
+void drawroad(const std::array<lanes8, 4> &vectors, const std::array<unsigned, 4> &gathered,
+              const std::string &path)
+{
+    svg f(820, "The road of block 0: its 32 input bytes, the de-interleaving load into four "
+               "eight-lane vectors, pass 0 gathering bit 0 of the eight lanes of lo[0] into one "
+               "byte, and the four single-lane stores into planes 0 and 8 of the plane buffer");
+    f.text(20, 28, "The road of block 0, from 32 input bytes to the plane buffer", "title");
+
+    // The input, rebuilt from the four vectors: element e's low byte is lane
+    // e % 8 of lo[0] or hi[0], its high byte the same lane of lo[1] or hi[1].
+    f.text(20, 56, "input bytes 0-31: elements 0-15, each a low byte then a high byte", "note");
+    const double cw = 24;
+    const double x0 = 26;
+    for (unsigned e = 0; e < 16; ++e) {
+        const lanes8 &low = vectors[e < 8 ? 0 : 2];
+        const lanes8 &high = vectors[e < 8 ? 1 : 3];
+        const double x = x0 + 2 * e * cw;
+        f.text(x + cw, 76, std::to_string(e), "small", "middle");
+        f.box(x, 82, cw, 22, "low", hex(low[e % 8]));
+        f.box(x + cw, 82, cw, 22, "high", hex(high[e % 8]));
+    }
+
+    // The load.
+    f.text(20, 134,
+           "vld2.8 {d0-d3}: one load de-interleaves the block into four vectors "
+           "(lane i below, element number under it)",
+           "note");
+    const char *const names[4] = {"lo[0]", "lo[1]", "hi[0]", "hi[1]"};
+    const char *const what[4] = {"low bytes of elements 0-7", "high bytes of elements 0-7",
+                                 "low bytes of elements 8-15", "high bytes of elements 8-15"};
+    const double lw = 40;
+    for (unsigned v = 0; v < 4; ++v) {
+        const double y = 148 + 36.0 * v;
+        f.text(20, y + 15, names[v]);
+        for (unsigned i = 0; i < 8; ++i) {
+            const double x = 70 + lw * i;
+            f.box(x, y, lw - 4, 20, v % 2 == 0 ? "low" : "high", hex(vectors[v][i]));
+            f.text(x + (lw - 4) / 2, y + 31, std::to_string(8 * (v / 2) + i), "small", "middle");
+        }
+        f.text(70 + 8 * lw + 12, y + 15, what[v], "note");
+    }
+
+    // One gather, bit by bit.
+    const double gy = 308;
+    f.text(20, gy, "pass 0, gatherlsb8 of lo[0]: bit 0 of lane i becomes bit i of one byte",
+           "note");
+    const lanes8 &source = vectors[0];
+    lanes8 masked;
+    lanes8 shifted;
+    for (std::size_t i = 0; i < 8; ++i) {
+        masked[i] = source[i] & 1U;
+        shifted[i] = masked[i] << i;
+    }
+    const lanes8 sum1 = pairwiseadd(shifted);
+    const lanes8 sum2 = pairwiseadd(sum1);
+    const lanes8 sum3 = pairwiseadd(sum2);
+    if (sum3[0] != gathered[0]) {
+        fail("the sums drawn for lo[0] do not give the byte the program gathered");
+    }
+    // Bit 0 is highlighted in the source and after the AND, bit i of lane i
+    // after the shift.
+    struct step {
+        const char *op;
+        const lanes8 *lanes;
+    };
+    const step steps[] = {
+        {"lo[0]", &source},  {"vand", &masked},   {"vshl.u8", &shifted},
+        {"vpadd.i8", &sum1}, {"vpadd.i8", &sum2}, {"vpadd.i8", &sum3},
+    };
+    const double sw = 82;
+    for (unsigned i = 0; i < 8; ++i) {
+        f.text(100 + sw * i + sw / 2 - 4, gy + 22, "lane " + std::to_string(i), "small", "middle");
+    }
+    for (std::size_t s = 0; s < std::size(steps); ++s) {
+        const double y = gy + 30 + 26.0 * static_cast<double>(s);
+        f.text(20, y + 15, steps[s].op);
+        for (unsigned i = 0; i < 8; ++i) {
+            const unsigned v = (*steps[s].lanes)[i];
+            const int mark = s == 0 || s == 1 ? 0 : s == 2 ? static_cast<int>(i) : -1;
+            f.rect(100 + sw * i, y, sw - 8, 20, "cell");
+            f.text(100 + sw * i + (sw - 8) / 2, y + 14, markedbinary(v, mark), "", "middle");
+        }
+    }
+    // The stores, lane 0 of the gathered lo[0] among them.
+    const double lasty = gy + 30 + 26.0 * 5 + 20;
+    const double py = lasty + 30;
+    f.text(150, py - 4,
+           "vst1.8: lane 0 of each gathered vector to its place; pass k writes planes k and 8 + "
+           "k,",
+           "note");
+    f.text(150, py + 12, "bytes 2j and 2j + 1 of each (block j = 0 here)", "note");
+    f.arrow(100 + (sw - 8) / 2, lasty + 2, 80 + 10, py + 24);
+    struct planerow {
+        const char *label;
+        unsigned left;  // gathered from lo[...]: byte 2j
+        unsigned right; // from hi[...]: byte 2j + 1
+        const char *cls;
+        const char *from;
+    };
+    const planerow rows[2] = {
+        {"plane 0", gathered[0], gathered[2], "low", "from lo[0] and hi[0], offsets 0 and 1"},
+        {"plane 8", gathered[1], gathered[3], "high", "from lo[1] and hi[1], offsets 256 and 257"},
+    };
+    for (unsigned r = 0; r < 2; ++r) {
+        const double y = py + 24 + 34.0 * r;
+        f.text(20, y + 15, rows[r].label);
+        const double bx = 80;
+        const double bw = 22;
+        for (unsigned b = 0; b < 32; ++b) {
+            const double x = bx + bw * b;
+            if (b == 0) {
+                f.box(x, y, bw - 2, 20, rows[r].cls, hex(rows[r].left));
+            } else if (b == 1) {
+                f.box(x, y, bw - 2, 20, rows[r].cls, hex(rows[r].right));
+            } else {
+                f.rect(x, y, bw - 2, 20, "empty");
+            }
+        }
+        f.text(bx + 2 * bw + 6, y + 32, rows[r].from, "small");
+        f.text(bx + 32 * bw - 2, y + 32, "bytes 2-31: blocks 1-15", "small", "end");
+    }
+
+    const double ny = py + 112;
+    f.text(20, ny,
+           "vand keeps bit 0; vshl.u8 by the lane-shift vector 0, 1, ..., 7 moves it to bit i; the "
+           "bits are distinct, so",
+           "note");
+    f.text(20, ny + 16,
+           "three pairwise adds sum them without a carry: every lane holds " + binary(sum3[0]) +
+               " = " + hex(sum3[0]) + ", the line \"lo[0] = " + hex(sum3[0]) +
+               ",...\" of the trace.",
+           "note");
+    f.text(20, ny + 32,
+           "Then vshr.u8 #1 brings bit 1 of every lane to bit 0, and passes 1 to 7 fill planes "
+           "1-7 and 9-15 the same way.",
+           "note");
+    f.write(path, static_cast<int>(ny + 48));
+}
+
+// The plane buffer, 512 bytes: plane p is bytes 32p to 32p + 31.
+void drawplanes(const std::vector<unsigned> &buffer, const std::string &path)
+{
+    const double cell = 2.75;
+    const double left = 86;
+    const double top = 76;
+    const double rowh = 15;
+    const double gap = 6; // between the planes of the low bytes and of the high bytes
+    const double bottom = top + 16 * rowh + gap;
+    svg f(static_cast<int>(left + 256 * cell + 20),
+          "The sixteen planes of the test vector as a bitmap: one row of 256 cells per plane, "
+          "plane 0 at the top, a dark cell where the element's bit is 1, and a mark where each "
+          "block of 16 elements begins; the four quarters of 64 elements are the same");
+    f.text(20, 28, "The sixteen planes: one bit of each of the 256 elements per row", "title");
+    f.text(20, 46,
+           "a dark cell where the bit is 1; a mark where each block of 16 elements begins, a red "
+           "one every 64",
+           "note");
+    for (unsigned p = 0; p < 16; ++p) {
+        const double y = top + rowh * p + (p >= 8 ? gap : 0);
+        f.text(20, y + 11, "plane " + std::to_string(p));
+        // Runs of equal bits as one rectangle each.
+        unsigned e = 0;
+        while (e < 256) {
+            const bool one = (buffer[32 * p + e / 8] >> (e % 8) & 1U) != 0;
+            unsigned end = e;
+            while (end < 256 && ((buffer[32 * p + end / 8] >> (end % 8) & 1U) != 0) == one) {
+                ++end;
+            }
+            f.rect(left + cell * e, y + 1, cell * (end - e), rowh - 3, one ? "one" : "zero");
+            e = end;
+        }
+    }
+    // The marks over the cells, so that they show on ones and zeros alike.
+    for (unsigned e = 0; e <= 256; e += 16) {
+        const double x = left + cell * e;
+        if (e < 256) {
+            f.text(x, top - 10, std::to_string(e), e % 64 == 0 ? "period" : "small", "middle");
+        }
+        f.line(x, top - 6, x, bottom, e % 64 == 0 ? "periodmark" : "mark");
+    }
+    f.text(20, bottom + 26,
+           "planes 0-7: bits 0-7 of the low bytes; planes 8-15: bits 0-7 of the high bytes. The "
+           "test vector repeats every 64 elements.",
+           "note");
+    f.write(path, static_cast<int>(bottom + 42));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        fail("usage: bitplanes | bitplanes-figures DIRECTORY");
+    }
+    const std::string dir = argv[1];
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(std::cin, line);) {
+        lines.push_back(line);
+    }
+    if (lines.size() != 624) {
+        fail("expected the program's 624 lines, read ", lines.size());
+    }
+
+    const std::array<lanes8, 4> vectors = {vector8(lines[0]), vector8(lines[1]), vector8(lines[2]),
+                                           vector8(lines[3])};
+    const char *const labels[4] = {"lo[0] = ", "lo[1] = ", "hi[0] = ", "hi[1] = "};
+    std::array<unsigned, 4> gathered{};
+    for (unsigned v = 0; v < 4; ++v) {
+        gathered[v] = vector8(lines[5 + v], labels[v])[0];
+    }
+    drawroad(vectors, gathered, dir + "/road.svg");
+
+    std::vector<unsigned> buffer;
+    for (unsigned r = 0; r < 32; ++r) {
+        const std::vector<unsigned> row = hexvalues(lines[592 + r], "", 16);
+        buffer.insert(buffer.end(), row.begin(), row.end());
+    }
+    drawplanes(buffer, dir + "/planes.svg");
+    return 0;
+}
