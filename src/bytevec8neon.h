@@ -14,10 +14,10 @@ using bytevec8 = uint8x8_t;
 
 // One vld2.8 with four D registers. On ARMv7 the two Q registers it fills
 // are the pairs (lo[0], hi[0]) and (lo[1], hi[1]), so taking the halves
-// costs nothing. AArch64 has no such load and cannot address the upper half
-// of a vector register as a register of its own, so there the block is
+// costs nothing. On AArch64 the upper half of a vector register is no
+// register of its own, and using it as one costs a move; there the block is
 // read as two halves, each de-interleaved by one ld2 of two 8-byte registers:
-// every byte is still read once, and no instruction is spent moving halves.
+// every byte is still read once, and nothing is moved.
 inline void deinterleave16(const std::uint8_t *p, bytevec8 lo[2], bytevec8 hi[2])
 {
 #if defined(__aarch64__)
