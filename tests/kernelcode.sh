@@ -63,7 +63,7 @@ if [ "$check" = absent ]; then
     exit 0
 fi
 if [ -z "$kernel" ]; then
-    echo "no untraced kernel in $file" >&2
+    echo "no $function in $file" >&2
     exit 1
 fi
 
