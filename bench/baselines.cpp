@@ -45,11 +45,16 @@ void whole(benchmark::State &state)
 BENCHMARK(whole<swartranspose512>)->Name("scalar/swar");
 #if defined(__x86_64__)
 BENCHMARK(whole<sse2transpose512>)->Name("reference/sse2");
-// Registered only where the processor has AVX2; elsewhere said so, not run.
-const auto *avx2 =
-    avx2supported()
-        ? benchmark::RegisterBenchmark("reference/avx2", whole<avx2transpose512>)
-        : (std::fputs("reference/avx2 skipped: this processor has no AVX2\n", stderr), nullptr);
+// Registered only where the processor has AVX2; elsewhere the run says it
+// left it out.
+const bool avx2registered = [] {
+    if (!avx2supported()) {
+        (void)std::fputs("reference/avx2 skipped: this processor has no AVX2\n", stderr);
+        return false;
+    }
+    benchmark::RegisterBenchmark("reference/avx2", whole<avx2transpose512>);
+    return true;
+}();
 #endif
 
 // The C library's memcpy, called: through a pointer the compiler cannot see
