@@ -1,10 +1,9 @@
 // The transpose network, written once for any vector of whole 16-byte lanes.
 //
-// ops provides the vector type vec and: bytes<b>(p), byte b of the 16
-// two-byte elements at p, per lane; store(p, v); ziplo and ziphi,
-// interleaving the bytes of the low or high halves of two vectors within
-// each 16-byte lane; shr<d> and shl<d> of bytes (wider lanes will do: see
-// swapbits); andv, xorv; splat(x).
+// ops provides the vector type vec and: load(p), 16 bytes at p per lane;
+// store(p, v); ziplo and ziphi, interleaving the bytes of the low or high
+// halves of two vectors within each 16-byte lane; shr<d> and shl<d> of bytes
+// (wider lanes will do: see swapbits); andv, xorv; splat(x).
 #pragma once
 
 #include <cstdint>
