@@ -77,9 +77,23 @@ inline bytevec8 shrvec8(bytevec8 v)
 }
 
 template <int lane>
-inline void storelanevec8(std::uint8_t *p, bytevec8 v)
+inline void storelanevec8(std::uint8_t *base, unsigned offset, bytevec8 v)
 {
-    vst1_lane_u8(p, v, lane);
+#if defined(__clang__) && defined(__aarch64__)
+    // Clang forms the address of every single-lane store with an add of its
+    // own. Lane 0 is the byte register b<n>, which str writes with a constant
+    // offset in the instruction, as GCC compiles vst1_lane_u8 here; the
+    // kernel's offsets are constants once its passes are unrolled. The
+    // memory operand covers every byte such an offset reaches, so that the
+    // compiler keeps the store in order with other accesses to them.
+    if (lane == 0 && __builtin_constant_p(offset) && offset < 4096) {
+        asm("str %b[v], [%[base], %[offset]]"
+            : "+m"(*reinterpret_cast<std::uint8_t(*)[4096]>(base))
+            : [v] "w"(v), [base] "r"(base), [offset] "i"(offset));
+        return;
+    }
+#endif
+    vst1_lane_u8(base + offset, v, lane);
 }
 
 template <int lane>

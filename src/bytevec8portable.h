@@ -106,12 +106,12 @@ inline bytevec8 shrvec8(bytevec8 v)
     return r;
 }
 
-// vst1.8 {d[lane]}: stores one lane at one byte address.
+// vst1.8 {d[lane]}: stores one lane at one byte address, base + offset.
 template <int lane>
-inline void storelanevec8(std::uint8_t *p, bytevec8 v)
+inline void storelanevec8(std::uint8_t *base, unsigned offset, bytevec8 v)
 {
     static_assert(lane >= 0 && lane < 8, "a lane is 0 to 7");
-    *p = v.lane[lane];
+    base[offset] = v.lane[lane];
 }
 
 // vmov.u8 r, d[lane]: reads one lane, zero-extended to 32 bits.

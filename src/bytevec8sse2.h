@@ -102,9 +102,9 @@ inline unsigned getlanevec8(bytevec8 v)
 }
 
 template <int lane>
-inline void storelanevec8(std::uint8_t *p, bytevec8 v)
+inline void storelanevec8(std::uint8_t *base, unsigned offset, bytevec8 v)
 {
-    *p = static_cast<std::uint8_t>(getlanevec8<lane>(v));
+    base[offset] = static_cast<std::uint8_t>(getlanevec8<lane>(v));
 }
 
 } // namespace sse2

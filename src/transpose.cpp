@@ -41,10 +41,10 @@ void transposeblock16(const std::uint8_t *block, unsigned j, std::uint8_t *plane
             std::printf("hi[1] = ");
             printvec8(ghi1);
         }
-        storelanevec8<0>(byte0 + 32 * k, glo0);
-        storelanevec8<0>(byte0 + 32 * k + 1, ghi0);
-        storelanevec8<0>(byte1 + 32 * k, glo1);
-        storelanevec8<0>(byte1 + 32 * k + 1, ghi1);
+        storelanevec8<0>(byte0, 32 * k, glo0);
+        storelanevec8<0>(byte0, 32 * k + 1, ghi0);
+        storelanevec8<0>(byte1, 32 * k, glo1);
+        storelanevec8<0>(byte1, 32 * k + 1, ghi1);
 
         // Bring bit k+1 down to bit 0, so the mask stays the constant 1.
         lo[0] = shrvec8<1>(lo[0]);

@@ -96,7 +96,7 @@ auto withconstant(int value, F f)
             [](lanes8 v, int lane, std::uint8_t around) {                                          \
                 return withconstant<0>(lane, [&](auto c) {                                         \
                     bytes3 bytes = {around, around, around};                                       \
-                    ns::storelanevec8<decltype(c)::value>(&bytes[1], from(v));                     \
+                    ns::storelanevec8<decltype(c)::value>(bytes.data(), 1, from(v));               \
                     return bytes;                                                                  \
                 });                                                                                \
             },                                                                                     \
