@@ -116,8 +116,11 @@ sse2vector)
             if (!(family(a[1]) in lane)) { other++; print "a byte store of no lane: " insn }
             next
         }
+        # Address arithmetic and constants. add, sub and the shifts read
+        # their destination too.
         op ~ /^(lea|add|sub|shl|sal|mov|movabs|movslq|movl)$/ && dest != "" {
-            for (i = 1; i < n; i++) if (family(a[i]) in lane) { other++; print "scalar work on a lane: " insn; next }
+            last = op ~ /^(add|sub|shl|sal)$/ ? n : n - 1
+            for (i = 1; i <= last; i++) if (family(a[i]) in lane) { other++; print "scalar work on a lane: " insn; next }
             delete lane[dest]; scalar++; next
         }
         { other++; print "not vector work: " insn }

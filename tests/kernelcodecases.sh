@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Checks the instruction-floor check itself on listings made from this
-# build's kernel: it must read a store through any base register objdump
-# can name, and catch each kind of fault below.
-# Usage: kernelcodecases.sh neonfloor|a64floor OBJDUMP LIBRARY
+# Checks the machine-code checks themselves on listings made from this
+# build's kernel: each must pass the kernel as built, read a store through
+# any base register objdump can name, and reject each kind of fault below.
+# The absence check, which passes the shipped program, must say that the
+# library, which holds the untraced kernel, does contain it.
+# Usage: kernelcodecases.sh neonfloor|a64floor|sse2vector OBJDUMP LIBRARY
 set -euo pipefail
 check=$1
 objdump=$2
@@ -12,22 +14,6 @@ here=$(dirname "$0")
 # The untraced kernel alone, so that each change below lands in it.
 listing=$("$objdump" -d -C --no-show-raw-insn "$library" |
     awk '/^[0-9a-f]+ <void transposeblock16<\(tracemode\)1>\(/ { inside = 1 } inside { print } inside && /^$/ { exit }')
-# The kernel's first vector store, and its first pairwise add.
-if [ "$check" = neonfloor ]; then
-    bases="r0 r7 sb sl fp ip lr"
-    store='vst1\.8\t\{d[0-9]+\[0\]\}, \[[a-z0-9]+\]'
-    add='(vpadd\.i8\t)(d[0-9]+), d[0-9]+, d[0-9]+'
-    wrongadd='\1\2, d30, d31'
-    push='\tvpush\t{d8-d9}'
-    spill='\tvstr\td16, [sp, #8]'
-else
-    bases="x0 x9 x18 x29 x30"
-    store='(st1\t\{v[0-9]+\.b\}\[0\]|str\tb[0-9]+), \[[a-z0-9]+'
-    add='(addp\t)(v[0-9]+\.8b), v[0-9]+\.8b, v[0-9]+\.8b'
-    wrongadd='\1\2, v30.8b, v31.8b'
-    push='\tstp\td8, d9, [sp, #-16]!'
-    spill='\tstr\td16, [sp, #8]'
-fi
 
 verdict() { if printf '%s\n' "$1" | "$here"/kernelcode.sh "$check" - - >/dev/null 2>&1; then echo pass; else echo fail; fi; }
 bad=0
@@ -37,17 +23,67 @@ expect() {
     printf '%-4s %s\n' "$got" "$what"
     [ "$got" = "$want" ] || { echo "  expected $want" >&2; bad=1; }
 }
+# The listing with line after the first line matching pattern.
+after() { printf '%s\n' "$listing" | sed -E "0,/$1/s//&\n   0:\t$2/"; }
+# The listing without the first line matching pattern.
+without() { printf '%s\n' "$listing" | sed -E "0,/$1/{/$1/d}"; }
 
 expect pass "as built" "$listing"
-for base in $bases; do
-    expect pass "every store through $base" "$(printf '%s\n' "$listing" |
-        sed -E "/$store/s/, \\[[a-z0-9]+/, [$base/")"
-done
-expect fail "a pairwise add of two different vectors" "$(printf '%s\n' "$listing" |
-    sed -E "0,/$add/s//$wrongadd/")"
-expect fail "registers saved on the stack" "$(printf '%s\n' "$listing" |
-    sed -E "0,/$store/s//&\n   0:$push/")"
-expect fail "a vector spilled to the stack" "$(printf '%s\n' "$listing" |
-    sed -E "0,/$store/s//&\n   0:$spill/")"
-expect fail "a store lost" "$(printf '%s\n' "$listing" | sed -E "0,/$store/{/$store/d}")"
+
+case $check in
+neonfloor | a64floor)
+    # The kernel's first vector store, shift and pairwise add.
+    if [ "$check" = neonfloor ]; then
+        bases="r0 r7 sb sl fp ip lr"
+        store='vst1\.8\t\{d[0-9]+\[0\]\}, \[[a-z0-9]+\]'
+        shift='vshr\.u8\td[0-9]+, d[0-9]+, #[0-9]'
+        extrashift='vshr.u8\td16, d16, #1'
+        add='(vpadd\.i8\t)(d[0-9]+), d[0-9]+, d[0-9]+'
+        wrongadd='\1\2, d30, d31'
+        push='vpush\t{d8-d9}'
+        spill='vstr\td16, [sp, #8]'
+    else
+        bases="x0 x9 x18 x29 x30"
+        store='(st1\t\{v[0-9]+\.b\}\[0\]|str\tb[0-9]+), \[[a-z0-9]+'
+        shift='ushr\tv[0-9]+\.8b, v[0-9]+\.8b, #[0-9]'
+        extrashift='ushr\tv16.8b, v16.8b, #1'
+        add='(addp\t)(v[0-9]+\.8b), v[0-9]+\.8b, v[0-9]+\.8b'
+        wrongadd='\1\2, v30.8b, v31.8b'
+        push='stp\td8, d9, [sp, #-16]!'
+        spill='str\td16, [sp, #8]'
+    fi
+    for base in $bases; do
+        expect pass "every store through $base" "$(printf '%s\n' "$listing" |
+            sed -E "/$store/s/, \\[[a-z0-9]+/, [$base/")"
+    done
+    expect fail "a pairwise add of two different vectors" "$(printf '%s\n' "$listing" |
+        sed -E "0,/$add/s//$wrongadd/")"
+    expect fail "a shift more than the recipe's" "$(after "$shift" "$extrashift")"
+    expect fail "registers saved on the stack" "$(after "$store" "$push")"
+    expect fail "a vector spilled to the stack" "$(after "$store" "$spill")"
+    expect fail "a store lost" "$(without "$store")"
+    ;;
+sse2vector)
+    # The kernel's first lane read into a general register, and its first
+    # byte store. x86 listings put spaces, not a tab, after the mnemonic.
+    lane='(pextrw +\$0x0,%xmm[0-9]+,|movd +%xmm[0-9]+,)%e([a-d])x'
+    store='mov +%[a-d]l,[^(]*\(%r'
+    expect fail "a call" "$(after "$lane" 'call   0 <printf>')"
+    expect fail "a jump" "$(after "$lane" 'jmp    0 <transposeblock16>')"
+    expect fail "a lane worked on in a general register" "$(printf '%s\n' "$listing" |
+        sed -E "0,/$lane/s//&\n   0:\tadd    \$0x1,%e\2x/")"
+    expect fail "a byte store lost" "$(without "$store")"
+    ;;
+*)
+    echo "unknown check: $check" >&2
+    exit 2
+    ;;
+esac
+
+if "$here"/kernelcode.sh absent "$objdump" "$library" >/dev/null 2>&1; then
+    echo "pass the absence check on a file that holds the untraced kernel" >&2
+    bad=1
+else
+    echo "fail the absence check on a file that holds the untraced kernel"
+fi
 exit "$bad"

@@ -5,7 +5,8 @@
 # untraced kernel ("kernel") that is one block. Beside each figure the
 # floor: the cycles the block's instruction mix needs on the model's pipes
 # alone, with no wait for a result (llvm-mca's block reciprocal throughput).
-# Fails, printing the table, when a block costs more than its limit. These
+# Fails, printing the table, when a block costs more than its limit, or less
+# than its floor, which no schedule can: a measurement gone wrong. These
 # are a model's figures, not timings: the same on every run and machine.
 #
 # Exits with 77 (skipped) when llvm-mca is missing.
@@ -79,13 +80,20 @@ for corelimit in "$@"; do
     cycles=$(printf '%s\n' "$report" | awk '/^Total Cycles:/ { printf "%.2f", $3 / 100 }')
     floor=$(printf '%s\n' "$report" | awk '/^Block RThroughput:/ { print $3 }')
     verdict=""
-    if awk -v c="$cycles" -v l="$limit" 'BEGIN { exit !(c > l) }'; then
+    if [ -z "$cycles" ] || [ -z "$floor" ]; then
+        verdict="  no figure in llvm-mca's report"
+        bad=1
+    elif awk -v c="$cycles" -v f="$floor" 'BEGIN { exit !(c < f) }'; then
+        # No schedule beats the pipes: a figure under the floor was measured wrongly.
+        verdict="  under the floor"
+        bad=1
+    elif awk -v c="$cycles" -v l="$limit" 'BEGIN { exit !(c > l) }'; then
         verdict="  over the limit"
         bad=1
     fi
     printf '%-12s %14s %8s %8s%s\n' "$core" "$cycles" "$floor" "$limit" "$verdict"
 done
 if [ "$bad" -ne 0 ]; then
-    echo "a block costs more cycles than its limit" >&2
+    echo "a figure is over its limit or cannot be right" >&2
 fi
 exit "$bad"

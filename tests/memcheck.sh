@@ -1,26 +1,37 @@
 #!/usr/bin/env bash
 # Runs PROGRAM under valgrind's memcheck and fails on any memory error or
 # leak, or unless the program's one allocation, the zeroed 512-byte plane
-# buffer, is made once and freed. (The C library's own stdout buffer comes and
-# goes as well; memcheck's leak check covers it.)
+# buffer, is made by one calloc and freed once. (The C library's own stdout
+# buffer comes and goes as well, by malloc; memcheck's leak check covers it.)
+#
 # Usage: memcheck.sh PROGRAM
+#        memcheck.sh - STATUS    (judges a memcheck log, with --trace-malloc=yes,
+#                                 read on standard input, of a run that exited
+#                                 with STATUS)
 set -euo pipefail
-program=$1
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-"${VALGRIND:-valgrind}" --trace-malloc=yes --leak-check=full --show-leak-kinds=all \
-    --errors-for-leak-kinds=all --error-exitcode=99 "$program" >/dev/null 2>"$log" ||
-    status=$?
+if [ "$1" = - ]; then
+    cat >"$log"
+    status=$2
+else
+    "${VALGRIND:-valgrind}" --trace-malloc=yes --leak-check=full --show-leak-kinds=all \
+        --errors-for-leak-kinds=all --error-exitcode=99 "$1" >/dev/null 2>"$log" ||
+        status=$?
+fi
 
-callocs=$(grep -cE '^--[0-9]+-- calloc\(' "$log" || true)
-block=$(sed -nE 's/^--[0-9]+-- calloc\(512,1\) = (0x[0-9A-Fa-f]+)$/\1/p' "$log")
+# Each calloc as "count size address", whatever the split of its size.
+callocs=$(sed -nE 's/^--[0-9]+-- calloc\(([0-9]+),([0-9]+)\) = (0x[0-9A-Fa-f]+)$/\1 \2 \3/p' "$log")
+count=$(printf '%s' "$callocs" | grep -c . || true)
+size=$(printf '%s\n' "$callocs" | awk 'NR == 1 { print $1 * $2 }')
+block=$(printf '%s\n' "$callocs" | awk 'NR == 1 { print $3 }')
 freed=$([ -n "$block" ] && grep -cE "^--[0-9]+-- free\\($block\\)$" "$log" || true)
-echo "exit status $status; callocs $callocs; plane buffer ${block:-none}, freed $freed times"
+echo "exit status $status; callocs $count; plane buffer ${size:-0} bytes at ${block:-none}, freed ${freed:-0} times"
 grep -E '== (ERROR SUMMARY|All heap blocks|total heap usage|   definitely|   indirectly|   still reachable)' "$log" || true
 
-if [ "$status" -ne 0 ] || [ "$callocs" -ne 1 ] || [ -z "$block" ] || [ "$freed" -ne 1 ] ||
+if [ "$status" -ne 0 ] || [ "$count" -ne 1 ] || [ "$size" != 512 ] || [ "$freed" != 1 ] ||
     ! grep -q 'All heap blocks were freed -- no leaks are possible' "$log"; then
     echo "memcheck failed" >&2
     exit 1

@@ -23,6 +23,12 @@ struct reference {
     bool (*runs)(); // whether this processor can run it
 };
 
+// Names a reference in test output.
+void PrintTo(const reference &r, std::ostream *os)
+{
+    *os << r.name;
+}
+
 bool always()
 {
     return true;
