@@ -4,9 +4,13 @@
 # and undefined-behaviour sanitizers), and ARMv7-A (armhf) and AArch64 under
 # qemu-user, each of host, armhf and AArch64 with GCC and with Clang; runs the
 # quality gates (formatting, clang-tidy, memcheck); and checks that every
-# target prints the same bytes. Warnings are errors
-# throughout. Run as root, it first installs the Debian packages it is
-# missing; otherwise it runs what it can and says what it skipped.
+# target prints the same bytes. Warnings are errors throughout. Run as root,
+# it first installs the Debian packages it is missing; otherwise it runs what
+# it can and says what it skipped.
+#
+# It prints one line for each target and gate, then every skipped test with
+# its reason, then the count. The full output of each step is kept under
+# build/logs/, and printed when the step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -67,49 +71,122 @@ if command -v ninja >/dev/null; then
 fi
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 sources=$(git ls-files '*.cpp' '*.h')
+logs=build/logs
+mkdir -p "$logs"
+
+failed=()
+# Runs a step with its output in $logs/NAME.log, shown if the step fails.
+step() {
+    local name=$1
+    shift
+    if "$@" >"$logs/$name.log" 2>&1; then
+        return 0
+    fi
+    cat "$logs/$name.log"
+    failed+=("$name")
+    return 1
+}
 
 if ready format; then
-    echo "== format"
-    clang-format --dry-run --Werror $sources
+    if step format clang-format --dry-run --Werror $sources; then
+        echo "== format: $(echo "$sources" | wc -l) files laid out as .clang-format asks"
+    fi
 fi
+
+# The skipped tests of a ctest run, one "name: reason" line each, the reason
+# read from the test's output: GoogleTest's line after "Skipped", or a
+# script's "SKIPPED: ..." line.
+skipreasons() {
+    local console=$1 log=$2
+    sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/\1/p' "$console" | while read -r name; do
+        awk -v name="$name" '
+            $0 ~ /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); inside = ($0 == name); next }
+            !inside { next }
+            after { print; exit }
+            /: Skipped$/ { after = 1; next }
+            /^SKIPPED: / { sub(/^SKIPPED: /, ""); print; exit }' "$log" |
+            sed "s|^|$name: |"
+    done
+}
 
 tested=()
 passed=0
 skippedtests=0
+# Each skipped test with its reason, in the order met, and where it was skipped.
+reasons=()
+declare -A skippedon=()
 for t in "${targets[@]}"; do
     ready "$t" || continue
-    echo "== $t"
-    cmake --preset "$t" >/dev/null
-    cmake --build --preset "$t"
-    ctest --preset "$t" | tee build/"$t"/ctest.log
-    skips=$(grep -c '(Skipped)$' build/"$t"/ctest.log || true)
-    total=$(sed -nE 's/.* tests failed out of ([0-9]+)$/\1/p' build/"$t"/ctest.log)
-    passed=$((passed + total - skips))
+    start=$SECONDS
+    step "$t.configure" cmake --preset "$t" || continue
+    step "$t.build" cmake --build --preset "$t" || continue
+    status=ok
+    step "$t.test" ctest --preset "$t" || status=failed
+    console=$logs/$t.test.log
+    total=$(sed -nE 's/.* tests failed out of ([0-9]+)$/\1/p' "$console")
+    fails=$(sed -nE 's/.* ([0-9]+) tests failed out of [0-9]+$/\1/p' "$console")
+    skips=$(grep -c '(Skipped)$' "$console" || true)
+    passed=$((passed + ${total:-0} - ${fails:-0} - skips))
     skippedtests=$((skippedtests + skips))
+    while IFS= read -r line; do
+        [ -n "${skippedon[$line]:-}" ] || reasons+=("$line")
+        skippedon[$line]+=" $t"
+    done < <(skipreasons "$console" "build/$t/Testing/Temporary/LastTest.log")
+    summary="${total:-no} tests: $((${total:-0} - ${fails:-0} - skips)) passed"
+    [ "${fails:-0}" -eq 0 ] || summary+=", $fails FAILED"
+    [ "$skips" -eq 0 ] || summary+=", $skips skipped"
+    echo "== $t: built; $summary ($((SECONDS - start)) s)"
+    [ "$status" = ok ] || continue
     build/"$t"/run >build/"$t"/output.txt
     tested+=("$t")
 done
 
+if ready memcheck && [ -f build/host/Testing/Temporary/LastTest.log ]; then
+    # The host suite ran it; its verdict, from its output.
+    verdict=$(grep -m1 '^exit status [0-9]*; [0-9]* calloc, ' build/host/Testing/Temporary/LastTest.log || true)
+    echo "== memcheck: the program under valgrind: ${verdict:-did not run}"
+fi
+
 if ready tidy; then
-    echo "== tidy"
     # Each file as a build that compiles it sees it: the host's, or for code
-    # only ARM builds have, the first of those that was built. Findings go to
-    # standard output; standard error only counts the warnings it suppressed
-    # in system headers.
-    for f in $(git ls-files '*.cpp'); do
+    # only ARM builds have, the first of those that was built. Any finding
+    # fails; the count of warnings it suppressed in system headers is dropped.
+    tidyfiles=$(for f in $(git ls-files '*.cpp'); do
         for db in build/host build/aarch64 build/armhf; do
             if grep -qF "\"file\": \"$PWD/$f\"" "$db"/compile_commands.json 2>/dev/null; then
                 printf '%s\n%s\n' "$db" "$f"
                 break
             fi
         done
-    done | xargs -P "$CMAKE_BUILD_PARALLEL_LEVEL" -n 2 sh -c 'clang-tidy -p "$0" --quiet "$1"' \
-        2> >(grep -vE '^[0-9]+ warnings? generated\.$' >&2)
+    done)
+    tidyall() {
+        printf '%s\n' "$tidyfiles" |
+            xargs -P "$CMAKE_BUILD_PARALLEL_LEVEL" -n 2 sh -c 'clang-tidy -p "$0" --quiet "$1"' 2>&1 |
+            { grep -vE '^[0-9]+ warnings? generated\.$' || true; }
+    }
+    if step tidy tidyall; then
+        echo "== tidy: no finding in $(($(echo "$tidyfiles" | wc -l) / 2)) files from the checks in .clang-tidy"
+    fi
 fi
 
 # Every target must print the same bytes.
 for t in "${tested[@]}"; do
-    cmp build/host/output.txt build/"$t"/output.txt
+    if ! cmp -s build/host/output.txt build/"$t"/output.txt; then
+        echo "== $t prints other bytes than host"
+        failed+=("$t.output")
+    fi
 done
-echo "== ${tested[*]}: the same $(wc -l <build/host/output.txt) lines from each"
-echo "check: $passed passed, 0 failed, $skippedtests skipped"
+echo "== output: ${tested[*]} print the same $(wc -l <build/host/output.txt) lines"
+
+if [ ${#reasons[@]} -gt 0 ]; then
+    echo "== skipped tests, where, and why:"
+    for line in "${reasons[@]}"; do
+        echo "   ${line%%: *} on${skippedon[$line]}:"
+        echo "      ${line#*: }"
+    done
+fi
+echo "check: $passed passed, ${#failed[@]} failed, $skippedtests skipped"
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "failed: ${failed[*]} (logs in $logs/)" >&2
+    exit 1
+fi

@@ -28,7 +28,7 @@ count=$(printf '%s' "$callocs" | grep -c . || true)
 size=$(printf '%s\n' "$callocs" | awk 'NR == 1 { print $1 * $2 }')
 block=$(printf '%s\n' "$callocs" | awk 'NR == 1 { print $3 }')
 freed=$([ -n "$block" ] && grep -cE "^--[0-9]+-- free\\($block\\)$" "$log" || true)
-echo "exit status $status; callocs $count; plane buffer ${size:-0} bytes at ${block:-none}, freed ${freed:-0} times"
+echo "exit status $status; $count calloc, of ${size:-0} bytes, freed ${freed:-0} time(s)"
 grep -E '== (ERROR SUMMARY|All heap blocks|total heap usage|   definitely|   indirectly|   still reachable)' "$log" || true
 
 if [ "$status" -ne 0 ] || [ "$count" -ne 1 ] || [ "$size" != 512 ] || [ "$freed" != 1 ] ||

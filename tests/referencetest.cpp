@@ -72,7 +72,7 @@ bytes512 modelof(const bytes512 &input)
     return planes;
 }
 
-TEST_P(transposition, matches_the_model_on_uniform_inputs_and_the_test_vector)
+TEST_P(transposition, matches_the_model_on_fixed_inputs)
 {
     std::vector<bytes512> inputs(3);
     inputs[0].fill(0x00);
