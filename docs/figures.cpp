@@ -68,6 +68,14 @@ std::string hex(unsigned v)
     return buf;
 }
 
+// As the program prints a byte: no leading zero.
+std::string hexvalue(unsigned v)
+{
+    char buf[4];
+    (void)std::snprintf(buf, sizeof buf, "%x", v);
+    return buf;
+}
+
 std::string binary(unsigned v)
 {
     std::string s;
@@ -95,6 +103,8 @@ const char *const style = R"(<style>
   .mark { stroke: #0969da; stroke-width: 1; stroke-opacity: 0.7; }
   .periodmark { stroke: #cf222e; stroke-width: 1.5; }
   .period { font-size: 10px; fill: #cf222e; font-weight: bold; }
+  .pair { stroke: #0969da; stroke-width: 1; }
+  .pairrepeat { stroke: #8c959f; stroke-width: 1; stroke-dasharray: 3 2; }
   .arrow { stroke: #57606a; stroke-width: 1.2; fill: none; marker-end: url(#head); }
 </style>
 <defs><marker id="head" viewBox="0 0 8 8" refX="7" refY="4" markerWidth="7" markerHeight="7" orient="auto"><path d="M0,0 L8,4 L0,8 z" fill="#57606a"/></marker></defs>
@@ -194,7 +204,9 @@ void drawroad(const std::array<lanes8, 4> &vectors, const std::array<unsigned, 4
 {
     svg f(820, "The road of block 0: its 32 input bytes, the de-interleaving load into four "
                "eight-lane vectors, pass 0 gathering bit 0 of the eight lanes of lo[0] into one "
-               "byte, and the four single-lane stores into planes 0 and 8 of the plane buffer");
+               "byte, with lines joining each lane of a pairwise add to the two lanes it sums, "
+               "lanes 4-7 repeating lanes 0-3, and the four single-lane stores into planes 0 and "
+               "8 of the plane buffer");
     f.text(20, 28, "The road of block 0, from 32 input bytes to the plane buffer", "title");
 
     // The input, rebuilt from the four vectors: element e's low byte is lane
@@ -259,21 +271,39 @@ void drawroad(const std::array<lanes8, 4> &vectors, const std::array<unsigned, 4
         {"vpadd.i8", &sum1}, {"vpadd.i8", &sum2}, {"vpadd.i8", &sum3},
     };
     const double sw = 82;
+    f.text(20, gy + 18,
+           "each vpadd.i8 has one register as both operands: lanes 0-3 sum the lane pairs (0,1), "
+           "(2,3), (4,5), (6,7) above,",
+           "note");
+    f.text(20, gy + 34, "and lanes 4-7 the same pairs again (dashed)", "note");
+    const double top = gy + 48;
     for (unsigned i = 0; i < 8; ++i) {
-        f.text(100 + sw * i + sw / 2 - 4, gy + 22, "lane " + std::to_string(i), "small", "middle");
+        f.text(100 + sw * i + sw / 2 - 4, top, "lane " + std::to_string(i), "small", "middle");
     }
+    // The pairwise adds stand further apart, with each lane's two addends
+    // joined to it.
+    double rowy[std::size(steps)];
     for (std::size_t s = 0; s < std::size(steps); ++s) {
-        const double y = gy + 30 + 26.0 * static_cast<double>(s);
+        rowy[s] = s == 0 ? top + 8 : rowy[s - 1] + (s >= 3 ? 44 : 26);
+        const double y = rowy[s];
         f.text(20, y + 15, steps[s].op);
         for (unsigned i = 0; i < 8; ++i) {
             const unsigned v = (*steps[s].lanes)[i];
             const int mark = s == 0 || s == 1 ? 0 : s == 2 ? static_cast<int>(i) : -1;
-            f.rect(100 + sw * i, y, sw - 8, 20, "cell");
-            f.text(100 + sw * i + (sw - 8) / 2, y + 14, markedbinary(v, mark), "", "middle");
+            const double x = 100 + sw * i;
+            f.rect(x, y, sw - 8, 20, "cell");
+            f.text(x + (sw - 8) / 2, y + 14, markedbinary(v, mark), "", "middle");
+        }
+        // The repeated sums first, so that the first ones are drawn over them.
+        for (unsigned i = s >= 3 ? 8 : 0; i-- > 0;) {
+            for (unsigned from : {2 * (i % 4), 2 * (i % 4) + 1}) {
+                f.line(100 + sw * from + (sw - 8) / 2, rowy[s - 1] + 20,
+                       100 + sw * i + (sw - 8) / 2, y, i < 4 ? "pair" : "pairrepeat");
+            }
         }
     }
     // The stores, lane 0 of the gathered lo[0] among them.
-    const double lasty = gy + 30 + 26.0 * 5 + 20;
+    const double lasty = rowy[std::size(steps) - 1] + 20;
     const double py = lasty + 30;
     f.text(150, py - 4,
            "vst1.8: lane 0 of each gathered vector to its place; pass k writes planes k and 8 + "
@@ -328,10 +358,18 @@ void drawroad(const std::array<lanes8, 4> &vectors, const std::array<unsigned, 4
     f.write(path, static_cast<int>(ny + 48));
 }
 
-// The plane buffer, 512 bytes: plane p is bytes 32p to 32p + 31.
+// Bit e of plane p: element e's bit, bit e % 8 of the plane's byte e / 8.
+bool planebit(const std::vector<unsigned> &buffer, unsigned p, unsigned e)
+{
+    return (buffer[32 * p + e / 8] >> (e % 8) & 1U) != 0;
+}
+
+// The plane buffer, 512 bytes: plane p is bytes 32p to 32p + 31. The whole of
+// every plane, then its first four bytes bit by bit, each labelled with the
+// value the dump prints for it.
 void drawplanes(const std::vector<unsigned> &buffer, const std::string &path)
 {
-    const double cell = 2.75;
+    const double cell = 3;
     const double left = 86;
     const double top = 76;
     const double rowh = 15;
@@ -340,7 +378,9 @@ void drawplanes(const std::vector<unsigned> &buffer, const std::string &path)
     svg f(static_cast<int>(left + 256 * cell + 20),
           "The sixteen planes of the test vector as a bitmap: one row of 256 cells per plane, "
           "plane 0 at the top, a dark cell where the element's bit is 1, and a mark where each "
-          "block of 16 elements begins; the four quarters of 64 elements are the same");
+          "block of 16 elements begins; the four quarters of 64 elements are the same. Below, "
+          "elements 0 to 31 of each plane cell by cell, each byte labelled with its value as "
+          "the dump prints it: bit 0 of a byte is its leftmost cell");
     f.text(20, 28, "The sixteen planes: one bit of each of the 256 elements per row", "title");
     f.text(20, 46,
            "a dark cell where the bit is 1; a mark where each block of 16 elements begins, a red "
@@ -352,9 +392,9 @@ void drawplanes(const std::vector<unsigned> &buffer, const std::string &path)
         // Runs of equal bits as one rectangle each.
         unsigned e = 0;
         while (e < 256) {
-            const bool one = (buffer[32 * p + e / 8] >> (e % 8) & 1U) != 0;
+            const bool one = planebit(buffer, p, e);
             unsigned end = e;
-            while (end < 256 && ((buffer[32 * p + end / 8] >> (end % 8) & 1U) != 0) == one) {
+            while (end < 256 && planebit(buffer, p, end) == one) {
                 ++end;
             }
             f.rect(left + cell * e, y + 1, cell * (end - e), rowh - 3, one ? "one" : "zero");
@@ -373,7 +413,54 @@ void drawplanes(const std::vector<unsigned> &buffer, const std::string &path)
            "planes 0-7: bits 0-7 of the low bytes; planes 8-15: bits 0-7 of the high bytes. The "
            "test vector repeats every 64 elements.",
            "note");
-    f.write(path, static_cast<int>(bottom + 42));
+
+    // Elements 0-31 of each plane: its bytes 0-3, the first four values of
+    // its rows in the dump.
+    const double zy = bottom + 64;
+    const double zcell = 16;
+    const double bytew = 8 * zcell + 14;
+    const double zrowh = 16;
+    f.text(20, zy - 4,
+           "Elements 0-31 of each plane, cell by cell: its bytes 0-3, as the dump "
+           "prints them",
+           "title");
+    f.text(
+        20, zy + 14,
+        "element 8m + i is bit i of byte m, lowest bit first: the leftmost cell of a byte is its "
+        "bit 0 (value 1),",
+        "note");
+    f.text(20, zy + 30, "so 5b = 01011011 reads 1,1,0,1,1,0,1,0 from the left", "note");
+    const double ztop = zy + 66;
+    for (unsigned m = 0; m < 4; ++m) {
+        const double x = left + bytew * m;
+        f.text(x + 4 * zcell, ztop - 20,
+               "byte " + std::to_string(m) + ", elements " + std::to_string(8 * m) + "-" +
+                   std::to_string(8 * m + 7),
+               "small", "middle");
+        for (unsigned i = 0; i < 8; ++i) {
+            f.text(x + zcell * i + zcell / 2, ztop - 6, std::to_string(i), "small", "middle");
+        }
+    }
+    f.text(20, ztop - 6, "bit", "small");
+    for (unsigned p = 0; p < 16; ++p) {
+        const double y = ztop + zrowh * p + (p >= 8 ? gap : 0);
+        f.text(20, y + 11, "plane " + std::to_string(p));
+        std::string values;
+        for (unsigned m = 0; m < 4; ++m) {
+            for (unsigned i = 0; i < 8; ++i) {
+                const bool one = planebit(buffer, p, 8 * m + i);
+                f.rect(left + bytew * m + zcell * i, y + 1, zcell - 2, zrowh - 4,
+                       one ? "one" : "zero");
+            }
+            values += hexvalue(buffer[32 * p + m]) + ",";
+        }
+        f.text(left + 4 * bytew + 6, y + 11, values + "...");
+    }
+    const double zbottom = ztop + 16 * zrowh + gap;
+    f.text(20, zbottom + 20,
+           "the dump prints plane p as rows 2p and 2p + 1: 16 bytes each, these four first",
+           "note");
+    f.write(path, static_cast<int>(zbottom + 36));
 }
 
 } // namespace
