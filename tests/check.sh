@@ -31,9 +31,11 @@ declare -A needs=(
 targets=(host portable asan armhf aarch64 host-clang armhf-clang aarch64-clang)
 gates=(format tidy memcheck)
 # Installed when missing, but no target needs them: without ninja the build
-# uses make, and without llvm (llvm-mca) or librsvg2-bin (rsvg-convert) the
-# cycle tests and the figure rendering test say they skipped.
-tools="ninja-build llvm librsvg2-bin"
+# uses make, and without llvm (llvm-mca), librsvg2-bin (rsvg-convert),
+# lintian, mandoc or man-db the cycle tests, the figure rendering test and the
+# package and manual page checks say they skipped. dpkg-dev's dpkg-shlibdeps
+# checks the amd64 package's Depends when it is there.
+tools="ninja-build llvm librsvg2-bin lintian mandoc man-db dpkg-dev"
 
 missing() {
     local p

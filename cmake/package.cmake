@@ -1,0 +1,76 @@
+# Installing and packaging: the program in bin/, its manual page, and the
+# README with its two figures in the documentation directory; nothing else.
+# A Debian package (cpack -G DEB, or cpack --preset host, armhf or aarch64)
+# adds what Debian asks of every package: a copyright file and a changelog.
+include(GNUInstallDirs)
+
+# The manual page, with the project's version, gzipped as Debian ships them:
+# -n keeps the file's name and time out, so the same page gives the same bytes.
+configure_file(${PROJECT_SOURCE_DIR}/docs/bitplanes.1.in ${PROJECT_BINARY_DIR}/bitplanes.1 @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/bitplanes.1.gz
+                   COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/bitplanes.1 > bitplanes.1.gz
+                   DEPENDS ${PROJECT_BINARY_DIR}/bitplanes.1
+                   WORKING_DIRECTORY ${PROJECT_BINARY_DIR} VERBATIM)
+add_custom_target(manpage ALL DEPENDS ${PROJECT_BINARY_DIR}/bitplanes.1.gz)
+
+install(TARGETS bitplanes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+install(FILES ${PROJECT_BINARY_DIR}/bitplanes.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT program)
+# The figures beside the README as in the source tree, so that its links hold.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT program)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/road.svg ${PROJECT_SOURCE_DIR}/docs/planes.svg
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT program)
+
+# The Debian package's own files, left out of a plain cmake --install.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelog LIMIT_COUNT 1)
+if(NOT changelog MATCHES "^bitplanes \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog starts \"${changelog}\": its first entry must be "
+                      "version ${PROJECT_VERSION}, the project's")
+endif()
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
+                   COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > changelog.gz
+                   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+                   WORKING_DIRECTORY ${PROJECT_BINARY_DIR} VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+
+# Debian's name for the architecture the build targets; no package elsewhere.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+  set(debarch amd64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+  set(debarch armhf)
+elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(debarch arm64)
+else()
+  return()
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME bitplanes)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL program debian)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${debarch})
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_PACKAGE_CONTACT "bitplanes developers <bitplanes@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "bit-plane transpose of 16-bit data on byte vectors, step by step")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "bitplanes shows how to transpose 16-bit data into bit planes with the
+byte-vector (NEON) unit of an ARM processor. It transposes a fixed test
+vector of 256 elements into 16 planes of 256 bits, block by block, printing
+the vectors each block is loaded into and the byte each pass gathers, then
+the finished planes: the same 624 lines on every run and every processor.")
+# The Depends line is read off the program as built, when cpack runs.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpackdepends.cmake)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/cpackdepends.cmake CONTENT
+"set(program \"$<TARGET_FILE:bitplanes>\")
+set(readelf \"${CMAKE_READELF}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/debdepends.cmake\")
+")
+include(CPack)

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Checks package.sh itself: it passes this build's package, and fails that
+# package rebuilt with a known fault: labelled for another architecture (as
+# if an ARM package had been built from this machine's program), without its
+# Depends, with a Depends typed in rather than read off the program, or
+# without its manual page.
+# Exits 77 (skipped) when dpkg-deb or lintian is missing.
+# Usage: packagecases.sh BUILD-DIR DEB-ARCH PROGRAM STRIP READELF [EMULATOR...]
+set -euo pipefail
+build=$1
+arch=$2
+here=$(dirname "$0")
+
+for tool in dpkg-deb lintian; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIPPED: no $tool (Debian's dpkg and lintian) to check the package with" >&2
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log" >&2; exit 1; }
+deb=$(ls "$work"/out/*.deb)
+version=$(dpkg-deb -f "$deb" Version)
+
+bad=0
+# expect pass|fail WHAT DEB ARCH: package.sh's verdict on DEB as a package for ARCH.
+expect() {
+    local want=$1 what=$2 got=pass
+    DEB=$3 "$here"/package.sh "$build" "$4" "${@:5}" >/dev/null 2>&1 || got=fail
+    printf '%-4s %s\n' "$got" "$what"
+    [ "$got" = "$want" ] || { echo "  expected $want" >&2; bad=1; }
+}
+# The package rebuilt after EDIT (a shell command run in its unpacked tree),
+# named for ARCH.
+rebuilt() {
+    local edit=$1 for=$2 tree=$work/tree
+    rm -rf "$tree"
+    dpkg-deb -R "$deb" "$tree"
+    (cd "$tree" && eval "$edit")
+    sed -i "s/^Architecture: .*/Architecture: $for/" "$tree/DEBIAN/control"
+    mkdir -p "$work/$for"
+    dpkg-deb --root-owner-group -Zxz -b "$tree" "$work/$for/bitplanes_${version}_$for.deb" >/dev/null
+    echo "$work/$for/bitplanes_${version}_$for.deb"
+}
+
+other=$([ "$arch" = armhf ] && echo arm64 || echo armhf)
+shift 2
+expect pass "as built" "$deb" "$arch" "$@"
+expect fail "this program labelled $other" "$(rebuilt : "$other")" "$other" "$@"
+expect fail "no Depends" "$(rebuilt "sed -i '/^Depends:/d' DEBIAN/control" "$arch")" "$arch" "$@"
+expect fail "Depends: libc6 (>= 2.17), typed in" \
+    "$(rebuilt "sed -i 's/^Depends:.*/Depends: libc6 (>= 2.17)/' DEBIAN/control" "$arch")" "$arch" "$@"
+expect fail "no manual page" \
+    "$(rebuilt "rm usr/share/man/man1/bitplanes.1.gz; sed -i '/bitplanes.1.gz/d' DEBIAN/md5sums" "$arch")" \
+    "$arch" "$@"
+exit "$bad"
