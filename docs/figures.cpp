@@ -1,9 +1,14 @@
-// Draws the README's two figures from what the program prints, read on
-// standard input: road.svg, the road of block 0 from its input bytes to the
-// plane buffer, from the block's trace; and planes.svg, the sixteen planes as
-// a bitmap, from the dump of the plane buffer.
+// Draws the README's two figures: road.svg, the road of block 0 from its
+// input bytes to the plane buffer, from the block's trace as the program
+// prints it (read on standard input) and, for the steps inside pass 0's
+// first gather, which the program does not print, from what the stepped
+// kernel reports; and planes.svg, the sixteen planes as a bitmap, from the
+// program's dump of the plane buffer.
 //
 // Usage: bitplanes | bitplanes-figures DIRECTORY
+
+#include "testvector.h"
+#include "transpose.h"
 
 #include <algorithm>
 #include <array>
@@ -188,19 +193,65 @@ std::string markedbinary(unsigned v, int mark)
     return s;
 }
 
-lanes8 pairwiseadd(const lanes8 &v)
+// Every instruction the stepped kernel reports, with its lanes.
+struct kernelrecord {
+    kernelstep what;
+    unsigned j, k, v;
+    lanes8 lanes;
+};
+std::vector<kernelrecord> kernelrecords;
+
+} // namespace
+
+void reportstep(kernelstep what, unsigned j, unsigned k, unsigned v, bytevec8 result,
+                unsigned /*offset*/)
 {
-    lanes8 r;
-    for (std::size_t i = 0; i < 4; ++i) {
-        r[i] = r[4 + i] = (v[2 * i] + v[2 * i + 1]) & 0xffU;
+    const lanes8 lanes = {getlanevec8<0>(result), getlanevec8<1>(result), getlanevec8<2>(result),
+                          getlanevec8<3>(result), getlanevec8<4>(result), getlanevec8<5>(result),
+                          getlanevec8<6>(result), getlanevec8<7>(result)};
+    kernelrecords.push_back({what, j, k, v, lanes});
+}
+
+namespace {
+
+// What the kernel itself computes in block 0 of the test vector: the four
+// vectors it loads, and the results of the five instructions of pass 0's
+// gather of lo[0]. Its trace, which the program has printed already, goes
+// nowhere.
+struct block0steps {
+    std::array<lanes8, 4> loaded;
+    std::array<lanes8, 5> gather; // vand, vshl.u8, three vpadd.i8
+};
+
+block0steps runblock0()
+{
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) {
+        fail("cannot send the stepped kernel's trace to /dev/null");
     }
-    return r;
+    std::uint8_t planes[512] = {};
+    transposeblock16<stepped>(testvector512, 0, planes, fillvec8(1), loadvec8(laneshiftbytes));
+    block0steps steps{};
+    std::size_t loads = 0;
+    std::size_t gathers = 0;
+    for (const kernelrecord &r : kernelrecords) {
+        if (r.what == kernelstep::load && loads < 4) {
+            steps.loaded[loads++] = r.lanes;
+        } else if (r.k == 0 && r.v == 0 && r.what != kernelstep::store &&
+                   r.what != kernelstep::vshr && r.what != kernelstep::load && gathers < 5) {
+            steps.gather[gathers++] = r.lanes;
+        }
+    }
+    if (loads != 4 || gathers != 5) {
+        fail("the stepped kernel reported ", loads, " loads and ", gathers,
+             " steps of lo[0]'s first gather, not 4 and 5");
+    }
+    return steps;
 }
 
 // Block 0: its four vectors as printed (lo[0], lo[1], hi[0], hi[1]) and the
 // four bytes gathered in pass 0, in the same order.
 void drawroad(const std::array<lanes8, 4> &vectors, const std::array<unsigned, 4> &gathered,
-              const std::string &path)
+              const std::array<lanes8, 5> &gather, const std::string &path)
 {
     svg f(820, "The road of block 0: its 32 input bytes, the de-interleaving load into four "
                "eight-lane vectors, pass 0 gathering bit 0 of the eight lanes of lo[0] into one "
@@ -248,17 +299,13 @@ void drawroad(const std::array<lanes8, 4> &vectors, const std::array<unsigned, 4
     f.text(20, gy, "pass 0, gatherlsb8 of lo[0]: bit 0 of lane i becomes bit i of one byte",
            "note");
     const lanes8 &source = vectors[0];
-    lanes8 masked;
-    lanes8 shifted;
-    for (std::size_t i = 0; i < 8; ++i) {
-        masked[i] = source[i] & 1U;
-        shifted[i] = masked[i] << i;
-    }
-    const lanes8 sum1 = pairwiseadd(shifted);
-    const lanes8 sum2 = pairwiseadd(sum1);
-    const lanes8 sum3 = pairwiseadd(sum2);
+    const lanes8 &masked = gather[0];
+    const lanes8 &shifted = gather[1];
+    const lanes8 &sum1 = gather[2];
+    const lanes8 &sum2 = gather[3];
+    const lanes8 &sum3 = gather[4];
     if (sum3[0] != gathered[0]) {
-        fail("the sums drawn for lo[0] do not give the byte the program gathered");
+        fail("the kernel's last pairwise add of lo[0] is not the byte the program gathered");
     }
     // Bit 0 is highlighted in the source and after the AND, bit i of lane i
     // after the shift.
@@ -486,7 +533,11 @@ int main(int argc, char **argv)
     for (unsigned v = 0; v < 4; ++v) {
         gathered[v] = vector8(lines[5 + v], labels[v])[0];
     }
-    drawroad(vectors, gathered, dir + "/road.svg");
+    const block0steps steps = runblock0();
+    if (steps.loaded != vectors) {
+        fail("the stepped kernel loads other vectors than the program printed");
+    }
+    drawroad(vectors, gathered, steps.gather, dir + "/road.svg");
 
     std::vector<unsigned> buffer;
     for (unsigned r = 0; r < 32; ++r) {

@@ -13,6 +13,9 @@ namespace layer = neon;
 #elif defined(__SSE2__)
 #include "bytevec8sse2.h"
 namespace layer = sse2;
+#elif defined(__wasm_simd128__)
+#include "bytevec8simd128.h"
+namespace layer = simd128;
 #else
 #include "bytevec8portable.h"
 namespace layer = portable;

@@ -15,27 +15,52 @@
 // 0 moves to.
 alignas(16) inline constexpr std::uint8_t laneshiftbytes[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 
-// Whether the kernel prints its trace. The untraced form has no trace code
-// at all; both forms compute and store the same bytes.
-enum tracemode { traced, untraced };
+// What the kernel does beside computing: the traced form prints its trace,
+// the untraced form has no trace code at all, and the stepped form prints the
+// trace and also reports every instruction it runs (reportstep). All three
+// compute and store the same bytes.
+enum tracemode { traced, untraced, stepped };
+
+// The instructions the stepped kernel reports.
+enum class kernelstep : std::uint8_t { load, vand, vshl, vpadd, store, vshr };
+
+// Called by the stepped kernel once for every instruction, in the order it
+// runs them: in block j and pass k, on vector v (0 to 3: lo[0], lo[1], hi[0],
+// hi[1], the trace's order), the vector the instruction produced; for a
+// store, the gathered vector and the plane buffer offset its lane 0 went to.
+// Defined by whatever runs the stepped kernel.
+void reportstep(kernelstep what, unsigned j, unsigned k, unsigned v, bytevec8 result,
+                unsigned offset);
+
+// Where gatherlsb8 reports its instructions: nowhere, unless the stepped
+// kernel asks.
+struct noreport {
+    void operator()(kernelstep /*what*/, bytevec8 /*result*/) const {}
+};
 
 // Returns a vector whose every lane holds the gathered byte of v: bit i of that
 // byte is bit 0 of lane i of v. onemask holds 1 in every lane, laneshift holds
-// i in lane i.
-inline bytevec8 gatherlsb8(bytevec8 v, bytevec8 onemask, bytevec8 laneshift)
+// i in lane i. Each instruction's result is also handed to report.
+template <class reporter = noreport>
+inline bytevec8 gatherlsb8(bytevec8 v, bytevec8 onemask, bytevec8 laneshift, reporter report = {})
 {
     // Lane i keeps its bit 0 and moves it to bit i; three pairwise adds then
     // sum all eight lanes into every lane. The bits are distinct, so the sum
     // is their OR and never carries.
-    bytevec8 s = shlvec8(andvec8(v, onemask), laneshift);
-    s = paddvec8(s, s);
-    s = paddvec8(s, s);
-    return paddvec8(s, s);
+    bytevec8 s = andvec8(v, onemask);
+    report(kernelstep::vand, s);
+    s = shlvec8(s, laneshift);
+    report(kernelstep::vshl, s);
+    for (int add = 0; add < 3; ++add) {
+        s = paddvec8(s, s);
+        report(kernelstep::vpadd, s);
+    }
+    return s;
 }
 
 // Transposes the 32 bytes at block (block index j, 0 to 15) into the 512-byte
-// plane buffer, writing its 32 bytes there and, when traced, printing the
-// block's 37 trace lines.
+// plane buffer, writing its 32 bytes there and, when traced or stepped,
+// printing the block's 37 trace lines.
 template <tracemode mode = traced>
 void transposeblock16(const std::uint8_t *block, unsigned j, std::uint8_t *planes, bytevec8 onemask,
                       bytevec8 laneshift);

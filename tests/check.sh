@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds and tests bitplanes on every target this machine can reach: the host
 # (on its native byte-vector layer, on the portable one, and under the address
-# and undefined-behaviour sanitizers), and ARMv7-A (armhf) and AArch64 under
-# qemu-user, each of host, armhf and AArch64 with GCC and with Clang; runs the
-# quality gates (formatting, clang-tidy, memcheck); and checks that every
-# target prints the same bytes. Warnings are errors throughout. Run as root,
-# it first installs the Debian packages it is missing; otherwise it runs what
-# it can and says what it skipped.
+# and undefined-behaviour sanitizers), ARMv7-A (armhf) and AArch64 under
+# qemu-user, each of host, armhf and AArch64 with GCC and with Clang, and
+# WebAssembly with SIMD128 under Node's WASI; runs the quality gates
+# (formatting, clang-tidy, memcheck); and checks that every target prints the
+# same bytes. Warnings are errors throughout. Run as root, it first installs
+# the Debian packages it is missing; otherwise it runs what it can and says
+# what it skipped.
 #
 # It prints one line for each target and gate, then every skipped test with
 # its reason, then the count. The full output of each step is kept under
@@ -24,11 +25,12 @@ declare -A needs=(
     [host-clang]="googletest libbenchmark-dev clang"
     [armhf-clang]="googletest g++-arm-linux-gnueabihf qemu-user clang"
     [aarch64-clang]="googletest g++-aarch64-linux-gnu qemu-user clang"
+    [wasm]="googletest clang lld-14 wasi-libc libclang-rt-14-dev-wasm32 libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 command:node"
     [format]="clang-format"
     [tidy]="clang-tidy"
     [memcheck]="valgrind"
 )
-targets=(host portable asan armhf aarch64 host-clang armhf-clang aarch64-clang)
+targets=(host portable asan armhf aarch64 host-clang armhf-clang aarch64-clang wasm)
 gates=(format tidy memcheck)
 # Installed when missing, but no target needs them: without ninja the build
 # uses make, and without llvm (llvm-mca), librsvg2-bin (rsvg-convert),
@@ -37,16 +39,23 @@ gates=(format tidy memcheck)
 # checks the amd64 package's Depends when it is there.
 tools="ninja-build llvm librsvg2-bin lintian mandoc man-db dpkg-dev"
 
+# A need is a Debian package, or command:NAME for a command that comes from
+# elsewhere (Node.js, which Debian 12 has only in an older version).
 missing() {
     local p
     for p in "$@"; do
-        dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' ||
-            echo "$p"
+        if [ "${p#command:}" != "$p" ]; then
+            command -v "${p#command:}" >/dev/null || echo "$p"
+        else
+            dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' ||
+                echo "$p"
+        fi
     done
 }
 allneeds() { printf '%s\n' "${needs[@]}" | tr ' ' '\n' | sort -u; }
+packages() { printf '%s\n' "$@" | grep -v '^command:' || true; }
 
-wanted=$(missing $tools $(allneeds))
+wanted=$(packages $(missing $tools $(allneeds)))
 if [ -n "$wanted" ] && [ "$(id -u)" -eq 0 ]; then
     echo "== installing: $(echo $wanted)"
     export DEBIAN_FRONTEND=noninteractive
@@ -60,8 +69,11 @@ for t in "${targets[@]}" "${gates[@]}"; do
     ready "$t" || skipped+=("$t")
 done
 if [ ${#skipped[@]} -gt 0 ]; then
-    echo "== skipping ${skipped[*]}: packages missing. As root, enable everything with:"
-    echo "   apt-get install $(echo $(missing $tools $(allneeds)))"
+    echo "== skipping ${skipped[*]}: packages or commands missing. As root, enable everything with:"
+    echo "   apt-get install $(echo $(packages $(missing $tools $(allneeds))))"
+    for c in $(missing $(allneeds) | sed -n 's/^command://p'); do
+        echo "   and install $c"
+    done
 fi
 if ! ready host; then
     echo "== cannot test even the host" >&2
@@ -154,12 +166,18 @@ if ready tidy; then
     # only ARM builds have, the first of those that was built. Any finding
     # fails; the count of warnings it suppressed in system headers is dropped.
     tidyfiles=$(for f in $(git ls-files '*.cpp'); do
-        for db in build/host build/aarch64 build/armhf; do
+        for db in build/host build/aarch64 build/armhf build/wasm; do
             if grep -qF "\"file\": \"$PWD/$f\"" "$db"/compile_commands.json 2>/dev/null; then
                 printf '%s\n%s\n' "$db" "$f"
                 break
             fi
         done
+    done
+    # The kernel once more as each other layer's build compiles it, so that
+    # every layer's header is read: the Clang builds, whose flags clang-tidy
+    # knows.
+    for db in build/aarch64-clang build/armhf-clang build/wasm; do
+        [ -f "$db/compile_commands.json" ] && printf '%s\n%s\n' "$db" src/transpose.cpp
     done)
     tidyall() {
         printf '%s\n' "$tidyfiles" |

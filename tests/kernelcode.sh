@@ -16,7 +16,13 @@
 #              arithmetic, constants and its 32 byte stores: no jump or call,
 #              and no scalar instruction that reads a lane moved out of a
 #              vector register other than the store of its low byte.
-# absent       FILE, the shipped program, does not contain the kernel at all.
+# simd128vector  On WebAssembly, the kernel is SIMD128 code alone but for
+#              locals and address arithmetic: its 32 stores are single-lane
+#              vector stores, and no call, branch, scalar load or store, lane
+#              read or global (the stack pointer) is in it.
+# absent       FILE, the shipped program, does not contain the untraced
+#              kernel, and does contain the traced one: a file whose names
+#              were stripped cannot pass.
 # list         Prints the kernel's instructions, one "address<TAB>mnemonic
 #              operands" line each, comments dropped; or, given FUNCTION (its
 #              demangled name up to the parenthesis), that function's.
@@ -40,7 +46,8 @@ disassemble() {
 }
 
 # Padding after the return is not part of it.
-kernel=$(disassemble |
+all=$(disassemble)
+kernel=$(printf '%s\n' "$all" |
     awk -F'\t' -v name="$function" '/^[0-9a-f]+ </ && index($0, " <" name "(") { inside = 1; next }
          inside && /^$/ { exit }
          inside && NF >= 2 {
@@ -59,7 +66,11 @@ if [ "$check" = absent ]; then
         echo "the untraced kernel is linked into $file, which never calls it" >&2
         exit 1
     fi
-    echo "no untraced kernel in $file"
+    if ! grep -qF ' <void transposeblock16<(tracemode)0>(' <<<"$all"; then
+        echo "no traced kernel named in $file either: its names are stripped, or it is not the program" >&2
+        exit 1
+    fi
+    echo "no untraced kernel in $file, beside the traced one"
     exit 0
 fi
 if [ -z "$kernel" ]; then
@@ -128,6 +139,20 @@ sse2vector)
             printf "%d SSE2 instructions, %d byte stores, %d for addresses and constants\n", vector, stores, scalar
             bad = other > 0 || stores != 32
             if (bad) print "the kernel is not SSE2 code alone" > "/dev/stderr"
+            exit bad
+        }'
+    ;;
+simd128vector)
+    printf '%s\n' "$kernel" | awk -F'\t' '
+        { op = $2; sub(/ .*/, "", op) }
+        op == "v128.store8_lane" { stores++; vector++; next }
+        op ~ /^(v128|i8x16|i16x8|i32x4|i64x2)\./ && op !~ /extract_lane|replace_lane|store/ { vector++; next }
+        op ~ /^(local\.(get|set|tee)|i32\.(const|add|shl|mul)|end|return)$/ { scalar++; next }
+        { other++; print "not vector work: " $2 (NF > 2 ? " " $3 : "") }
+        END {
+            printf "%d SIMD128 instructions, %d single-lane stores, %d for locals and addresses\n", vector, stores, scalar
+            bad = other > 0 || stores != 32
+            if (bad) print "the kernel is not SIMD128 code alone" > "/dev/stderr"
             exit bad
         }'
     ;;

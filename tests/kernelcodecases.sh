@@ -2,18 +2,21 @@
 # Checks the machine-code checks themselves on listings made from this
 # build's kernel: each must pass the kernel as built, read a store through
 # any base register objdump can name, and reject each kind of fault below.
-# The absence check, which passes the shipped program, must say that the
-# library, which holds the untraced kernel, does contain it.
-# Usage: kernelcodecases.sh neonfloor|a64floor|sse2vector OBJDUMP LIBRARY
+# The absence check must pass the library with the untraced kernel taken out,
+# and fail it with the kernel in, or with its names stripped.
+# Usage: kernelcodecases.sh neonfloor|a64floor|sse2vector|simd128vector OBJDUMP LIBRARY
 set -euo pipefail
 check=$1
 objdump=$2
 library=$3
 here=$(dirname "$0")
 
-# The untraced kernel alone, so that each change below lands in it.
-listing=$("$objdump" -d -C --no-show-raw-insn "$library" |
-    awk '/^[0-9a-f]+ <void transposeblock16<\(tracemode\)1>\(/ { inside = 1 } inside { print } inside && /^$/ { exit }')
+# The untraced kernel alone, so that each change below lands in it; and the
+# whole library without it, as a program holds the traced kernel alone.
+full=$("$objdump" -d -C --no-show-raw-insn "$library")
+untraced='^[0-9a-f]+ <void transposeblock16<\(tracemode\)1>\('
+listing=$(printf '%s\n' "$full" | awk -v f="$untraced" '$0 ~ f { inside = 1 } inside { print } inside && /^$/ { exit }')
+tracedonly=$(printf '%s\n' "$full" | awk -v f="$untraced" '$0 ~ f { inside = 1 } !inside { print } inside && /^$/ { inside = 0 }')
 
 verdict() { if printf '%s\n' "$1" | "$here"/kernelcode.sh "$check" - - >/dev/null 2>&1; then echo pass; else echo fail; fi; }
 bad=0
@@ -74,16 +77,23 @@ sse2vector)
         sed -E "0,/$lane/s//&\n   0:\tadd    \$0x1,%e\2x/")"
     expect fail "a byte store lost" "$(without "$store")"
     ;;
+simd128vector)
+    # The kernel's first single-lane store.
+    store='v128\.store8_lane\t[0-9, ]+'
+    expect fail "a call" "$(after "$store" 'call\t0')"
+    expect fail "a branch" "$(after "$store" 'br_if\t0')"
+    expect fail "a lane read and worked on" "$(after "$store" 'i8x16.extract_lane_u\t0')"
+    expect fail "a scalar store" "$(after "$store" 'i32.store8\t0')"
+    expect fail "a store lost" "$(without "$store")"
+    ;;
 *)
     echo "unknown check: $check" >&2
     exit 2
     ;;
 esac
 
-if "$here"/kernelcode.sh absent "$objdump" "$library" >/dev/null 2>&1; then
-    echo "pass the absence check on a file that holds the untraced kernel" >&2
-    bad=1
-else
-    echo "fail the absence check on a file that holds the untraced kernel"
-fi
+check=absent
+expect pass "absent: a program with the traced kernel alone" "$tracedonly"
+expect fail "absent: the same with its names stripped" "$(printf '%s\n' "$tracedonly" | sed -E 's/<[^>]*>/<>/')"
+expect fail "absent: a file that holds the untraced kernel" "$full"
 exit "$bad"

@@ -1,0 +1,88 @@
+// The block kernel's definition, for the files that instantiate its forms:
+// transpose.cpp the traced and untraced ones, steps.cpp the stepped one.
+#pragma once
+
+#include "hexout.h"
+#include "transpose.h"
+
+#include <cstdio>
+
+// Where the stepped kernel's gathers report, naming the block, the pass and
+// the vector; in the other forms, nowhere.
+template <tracemode mode>
+auto gatherreport(unsigned j, unsigned k, unsigned v)
+{
+    if constexpr (mode == stepped) {
+        return [=](kernelstep what, bytevec8 result) { reportstep(what, j, k, v, result, 0); };
+    } else {
+        return noreport{};
+    }
+}
+
+template <tracemode mode>
+void transposeblock16(const std::uint8_t *block, unsigned j, std::uint8_t *planes, bytevec8 onemask,
+                      bytevec8 laneshift)
+{
+    bytevec8 lo[2];
+    bytevec8 hi[2];
+    deinterleave16(block, lo, hi);
+    if constexpr (mode == stepped) {
+        reportstep(kernelstep::load, j, 0, 0, lo[0], 0);
+        reportstep(kernelstep::load, j, 0, 1, lo[1], 0);
+        reportstep(kernelstep::load, j, 0, 2, hi[0], 0);
+        reportstep(kernelstep::load, j, 0, 3, hi[1], 0);
+    }
+    if constexpr (mode != untraced) {
+        printvec8(lo[0]);
+        printvec8(lo[1]);
+        printvec8(hi[0]);
+        printvec8(hi[1]);
+        std::putchar('\n');
+    }
+
+    // Plane k of byte 0 starts at 32k, plane k of byte 1 256 bytes later; this
+    // block owns bytes 2j (elements 0-7, from lo) and 2j+1 (8-15, from hi).
+    std::uint8_t *byte0 = planes + 2 * j;
+    std::uint8_t *byte1 = planes + 256 + 2 * j;
+    // Unrolled, so that every store has a fixed offset and no pass is spent
+    // on loop control.
+#pragma GCC unroll 8
+    for (unsigned k = 0; k < 8; ++k) {
+        const bytevec8 glo0 = gatherlsb8(lo[0], onemask, laneshift, gatherreport<mode>(j, k, 0));
+        const bytevec8 glo1 = gatherlsb8(lo[1], onemask, laneshift, gatherreport<mode>(j, k, 1));
+        const bytevec8 ghi0 = gatherlsb8(hi[0], onemask, laneshift, gatherreport<mode>(j, k, 2));
+        const bytevec8 ghi1 = gatherlsb8(hi[1], onemask, laneshift, gatherreport<mode>(j, k, 3));
+        if constexpr (mode != untraced) {
+            std::printf("lo[0] = ");
+            printvec8(glo0);
+            std::printf("lo[1] = ");
+            printvec8(glo1);
+            std::printf("hi[0] = ");
+            printvec8(ghi0);
+            std::printf("hi[1] = ");
+            printvec8(ghi1);
+        }
+        storelanevec8<0>(byte0, 32 * k, glo0);
+        storelanevec8<0>(byte0, 32 * k + 1, ghi0);
+        storelanevec8<0>(byte1, 32 * k, glo1);
+        storelanevec8<0>(byte1, 32 * k + 1, ghi1);
+        if constexpr (mode == stepped) {
+            reportstep(kernelstep::store, j, k, 0, glo0, 2 * j + 32 * k);
+            reportstep(kernelstep::store, j, k, 2, ghi0, 2 * j + 32 * k + 1);
+            reportstep(kernelstep::store, j, k, 1, glo1, 256 + 2 * j + 32 * k);
+            reportstep(kernelstep::store, j, k, 3, ghi1, 256 + 2 * j + 32 * k + 1);
+        }
+
+        // Bring bit k+1 down to bit 0, so the mask stays the constant 1.
+        lo[0] = shrvec8<1>(lo[0]);
+        lo[1] = shrvec8<1>(lo[1]);
+        hi[0] = shrvec8<1>(hi[0]);
+        hi[1] = shrvec8<1>(hi[1]);
+        if constexpr (mode == stepped) {
+            reportstep(kernelstep::vshr, j, k, 0, lo[0], 0);
+            reportstep(kernelstep::vshr, j, k, 1, lo[1], 0);
+            reportstep(kernelstep::vshr, j, k, 2, hi[0], 0);
+            reportstep(kernelstep::vshr, j, k, 3, hi[1], 0);
+        }
+    }
+}
