@@ -29,15 +29,17 @@ declare -A needs=(
     [format]="clang-format"
     [tidy]="clang-tidy"
     [memcheck]="valgrind"
+    [web]="command:node command:npm"
 )
 targets=(host portable asan armhf aarch64 host-clang armhf-clang aarch64-clang wasm)
-gates=(format tidy memcheck)
+gates=(format web tidy memcheck)
 # Installed when missing, but no target needs them: without ninja the build
 # uses make, and without llvm (llvm-mca), librsvg2-bin (rsvg-convert),
-# lintian, mandoc or man-db the cycle tests, the figure rendering test and the
-# package and manual page checks say they skipped. dpkg-dev's dpkg-shlibdeps
-# checks the amd64 package's Depends when it is there.
-tools="ninja-build llvm librsvg2-bin lintian mandoc man-db dpkg-dev"
+# lintian, mandoc, man-db or chromium the cycle tests, the figure rendering
+# test, the package and manual page checks and the explorer's browser test
+# say they skipped. dpkg-dev's dpkg-shlibdeps checks the amd64 package's
+# Depends when it is there.
+tools="ninja-build llvm librsvg2-bin lintian mandoc man-db dpkg-dev chromium"
 
 # A need is a Debian package, or command:NAME for a command that comes from
 # elsewhere (Node.js, which Debian 12 has only in an older version).
@@ -104,6 +106,17 @@ step() {
 if ready format; then
     if step format clang-format --dry-run --Werror $sources; then
         echo "== format: $(echo "$sources" | wc -l) files laid out as .clang-format asks"
+    fi
+fi
+
+# The page's tools, at the versions package-lock.json pins (the explorer's
+# browser test needs them too), then the web's own gates on every script and
+# on the page.
+if ready web && step npm npm ci --no-audit --no-fund; then
+    scripts=$(git ls-files '*.js' '*.mjs' | wc -l)
+    if step eslint npx eslint . && step prettier npx prettier --check .; then
+        echo "== web: ESLint's recommended rules find nothing in $scripts scripts, and the page" \
+            "and scripts are laid out as Prettier asks"
     fi
 fi
 

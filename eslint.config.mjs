@@ -1,0 +1,23 @@
+// ESLint's recommended rules for every script of the project: the page's,
+// which runs in a browser as a classic script, and the Node modules that
+// run and test it.
+import js from "@eslint/js";
+import globals from "globals";
+
+export default [
+  { ignores: ["build/", "node_modules/"] },
+  js.configs.recommended,
+  {
+    files: ["explorer/explorer.js"],
+    languageOptions: { sourceType: "script", globals: globals.browser },
+  },
+  {
+    files: ["**/*.mjs"],
+    languageOptions: { sourceType: "module", globals: globals.node },
+  },
+  // The browser tests hand functions to the page to run there.
+  {
+    files: ["explorer/tests/*.mjs"],
+    languageOptions: { globals: { ...globals.node, ...globals.browser } },
+  },
+];
