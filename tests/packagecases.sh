@@ -4,25 +4,27 @@
 # if an ARM package had been built from this machine's program), without its
 # Depends, with a Depends typed in rather than read off the program, or
 # without its manual page.
-# Exits 77 (skipped) when dpkg-deb or lintian is missing.
+# Skipped (exit 77) where package.sh is.
 # Usage: packagecases.sh BUILD-DIR DEB-ARCH PROGRAM STRIP READELF [EMULATOR...]
 set -euo pipefail
 build=$1
 arch=$2
 here=$(dirname "$0")
 
-for tool in dpkg-deb lintian; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: no $tool (Debian's dpkg and lintian) to check the package with" >&2
-        exit 77
-    fi
-done
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log" >&2; exit 1; }
 deb=$(ls "$work"/out/*.deb)
+shift 2
+
+# The package as built, which also tells whether the tools are here.
+status=0
+DEB=$deb "$here"/package.sh "$build" "$arch" "$@" >"$work/asbuilt.log" 2>&1 || status=$?
+if [ "$status" -eq 77 ]; then
+    cat "$work/asbuilt.log" >&2
+    exit 77
+fi
 version=$(dpkg-deb -f "$deb" Version)
 
 bad=0
@@ -47,8 +49,8 @@ rebuilt() {
 }
 
 other=$([ "$arch" = armhf ] && echo arm64 || echo armhf)
-shift 2
-expect pass "as built" "$deb" "$arch" "$@"
+printf '%-4s %s\n' "$([ "$status" -eq 0 ] && echo pass || echo fail)" "as built"
+[ "$status" -eq 0 ] || { cat "$work/asbuilt.log" >&2; bad=1; }
 expect fail "this program labelled $other" "$(rebuilt : "$other")" "$other" "$@"
 expect fail "no Depends" "$(rebuilt "sed -i '/^Depends:/d' DEBIAN/control" "$arch")" "$arch" "$@"
 expect fail "Depends: libc6 (>= 2.17), typed in" \
