@@ -1,8 +1,8 @@
-// Runs a WASI program (a .wasm command module) under Node, with the
+// Runs a WASI program (a WebAssembly command module) under Node, with the
 // arguments after it and this process's standard input, output and error;
 // exits with the program's status.
 //
-// Usage: node --no-warnings wasirun.mjs PROGRAM.wasm [ARGUMENT...]
+// Usage: node --no-warnings wasirun.mjs PROGRAM [ARGUMENT...]
 import { readFile } from "node:fs/promises";
 import { argv, exit } from "node:process";
 import { WASI } from "node:wasi";
