@@ -151,6 +151,7 @@ before(async () => {
       "--disable-sync",
       "--no-first-run",
       "--disable-quic",
+      "--disable-dev-shm-usage",
     ],
   });
 });
