@@ -61,8 +61,14 @@ let browser;
 let page;
 const problems = [];
 
-async function open(hash = "", viewport = { width: 1280, height: 900 }) {
+async function open(hash = "", viewport = { width: 1280, height: 900 }, withoutSimd = false) {
   page = await browser.newPage({ viewport });
+  if (withoutSimd) {
+    // As a browser without SIMD128 would: no module that uses it is valid.
+    await page.addInitScript(() => {
+      WebAssembly.validate = () => false;
+    });
+  }
   page.on("console", (message) => {
     if (message.type() === "error") {
       problems.push(`console: ${message.text()}`);
@@ -186,6 +192,15 @@ describe("the explorer", () => {
     assert.ok(simd.every((row) => row.length === 8));
     assert.deepEqual(simd, portable);
     await goTo("#block=0&pass=0");
+  });
+
+  test("runs on the portable layer, and says so, where SIMD128 is missing", async () => {
+    const simdPage = page;
+    await open("#block=5&pass=3&step=14", undefined, true);
+    assert.match(await page.textContent("#layer"), /cannot run WebAssembly SIMD128/);
+    assert.equal(await page.textContent("#trace"), traceUpTo(5, 2));
+    await page.close();
+    page = simdPage;
   });
 
   test("steps by keyboard and by button, and the address follows", async () => {
