@@ -14,33 +14,37 @@
 #          Exits 77 (skipped) without llvm-mca.
 #
 # The mapping follows the registers through the listing, as the processor
-# would: the arguments hold the block's address, j, the plane buffer and the
+# would: on entry they hold the block's address, j, the plane buffer and the
 # two constant vectors; the load's registers hold the four vectors (which
 # one each is follows from the load's form and address); and every later
 # instruction's result is named by what it computes from what its operands
-# hold: AND of a vector shifted right by k with the ones is pass k's vand of
-# that vector, a pairwise add of pass k's per-lane shift its first vpadd,
-# and so on; a store is named by the gathered byte it writes, and its address
-# must be where the recipe puts that byte; scalar registers hold sums of the
-# arguments (address arithmetic). An instruction that computes anything else,
-# a recipe step made twice or never, and a store to the wrong place stop it
-# with a message. The one thing the compiler may leave out is a shift whose
-# result no pass reads (those of the last pass): it is listed as removed.
+# hold: an AND of a vector shifted right by k with the ones is pass k's vand
+# of that vector, a pairwise add of pass k's per-lane shift its first vpadd,
+# a vector shifted right by k + 1 (by one from pass k's, or by k + 1 from the
+# load) pass k's vshr, and so on; a store is named by the gathered byte it
+# writes, and its address must be where the recipe puts that byte; scalar
+# registers hold sums of what came in (address arithmetic). An instruction
+# that computes anything else, a recipe step made twice or never, and a
+# store to the wrong place stop it with a message. The one thing the
+# compiler may leave out is a shift whose result no pass reads (those of the
+# last pass): it is listed as removed.
 #
-# In the JSON, per instruction: "at" (its address in the function, hex),
-# "text" (objdump's, comments dropped), "step" (load, vand, vshl, vpadd,
-# store, vshr; or address, return), and for a recipe step "pass" (0-7),
-# "vector" (0-3: lo[0], lo[1], hi[0], hi[1]), "add" (which vpadd, 1-3),
-# "offset" (where a store writes, in bytes from plane buffer byte 2j),
+# The JSON names the target, the function, the compiler, the flags that
+# shape the kernel's code, the disassembler, and what the registers hold on
+# entry ("entry"). Then per instruction: "at" (its address in the function,
+# hex), "text" (objdump's, comments dropped), "step" (load, vand, vshl,
+# vpadd, store, vshr; or address, return), and for a recipe step "pass"
+# (0-7), "vector" (0-3: lo[0], lo[1], hi[0], hi[1]), "add" (which vpadd,
+# 1-3), "offset" (where a store writes, in bytes from plane buffer byte 2j),
 # "vectors" (for the load, the vector each register it writes receives);
 # "value" (what a scalar register it writes holds); "writes" (registers);
 # "reads" (each register read, with the index of the instruction that wrote
-# it, or the argument it holds on entry). "removed" lists the recipe steps
-# without an instruction. "timeline" holds, per core, one block run alone
-# ("cycles", as llvm-mca -iterations=1 -timeline reports), with each
-# instruction's dispatch, issue and ready cycle (the cycle from which an
-# instruction that reads its result may issue), and beside it the figures
-# of kernelcycles.sh: a block among blocks run back to back, and the floor.
+# it, or what it held on entry). "removed" lists the recipe steps without an
+# instruction. "timeline" holds, per core, one block run alone ("cycles", as
+# llvm-mca -iterations=1 -timeline reports), with each instruction's
+# dispatch, issue and ready cycle (the cycle from which an instruction that
+# reads its result may issue), and beside it the figures of kernelcycles.sh:
+# a block among blocks run back to back, and the floor.
 #
 # Usage: kernelmap.sh print|write|check armhf|aarch64 OBJDUMP LIBRARY LLVM-MCA COMPILER
 #                     COMPILE-COMMANDS [JSON]
@@ -56,8 +60,14 @@ json=${8:-}
 here=$(dirname "$0")
 
 case $target in
-armhf) arch=arm cores="cortex-a9 cortex-a57" ;;
-aarch64) arch=aarch64 cores="cortex-a53 cortex-a57" ;;
+armhf)
+    arch=arm cores="cortex-a9 cortex-a57"
+    entry="r0:block,r1:j,r2:planes,d0:onemask,d1:laneshift,lr:return address"
+    ;;
+aarch64)
+    arch=aarch64 cores="cortex-a53 cortex-a57"
+    entry="x0:block,w1:j,x2:planes,v0:onemask,v1:laneshift,x30:return address"
+    ;;
 *)
     echo "unknown target: $target" >&2
     exit 2
@@ -86,7 +96,7 @@ fi
 "$here"/kernelcode.sh list "$objdump" "$library" >"$work/listing"
 
 # The mapping: one JSON line per instruction, then the removed steps.
-awk -F'\t' -v arch="$arch" '
+awk -F'\t' -v arch="$arch" -v entry="$entry" '
 function failat(msg) {
     printf "instruction %d (%s: %s): %s\n", NR - 1, $1, $2, msg > "/dev/stderr"
     failed = 1
@@ -122,10 +132,9 @@ function reg(r) {
     if (r == "lr") return "r14"
     return r
 }
-function isreg(r) {
-    r = shown(r)
-    if (arch == "aarch64") return r ~ /^([wxbhsdqv][0-9]+|sp|lr)$/
-    return r ~ /^(r[0-9]+|sb|sl|fp|ip|lr|sp|pc|d[0-9]+)$/
+function general(r) {
+    if (arch == "aarch64") return r ~ /^[wx][0-9]+$/
+    return r ~ /^(r[0-9]+|sb|sl|fp|ip)$/
 }
 # Operands split at the commas outside braces and brackets.
 function operands(s, out,    i, c, depth, n) {
@@ -226,16 +235,18 @@ function vecpart(value, part,    f) { split(value, f, " "); return f[part] }
 
 BEGIN {
     vectorname[0] = "lo[0]"; vectorname[1] = "lo[1]"; vectorname[2] = "hi[0]"; vectorname[3] = "hi[1]"
-    if (arch == "aarch64") split("x0 x1 x2 v0 v1 x30", entry, " ")
-    else split("r0 r1 r2 d0 d1 r14", entry, " ")
-    split("block j planes onemask laneshift return", argument, " ")
-    holds[entry[1]] = sum(1, 0, 0, 0)
-    holds[entry[2]] = sum(0, 1, 0, 0)
-    holds[entry[3]] = sum(0, 0, 1, 0)
-    holds[entry[4]] = "onemask"
-    holds[entry[5]] = "laneshift"
-    holds[entry[6]] = "return"
-    for (i = 1; i <= 6; i++) from[entry[i]] = "\"" argument[i] "\""
+    onentry["block"] = sum(1, 0, 0, 0)
+    onentry["j"] = sum(0, 1, 0, 0)
+    onentry["planes"] = sum(0, 0, 1, 0)
+    onentry["onemask"] = "onemask"
+    onentry["laneshift"] = "laneshift"
+    onentry["return address"] = "return"
+    n = split(entry, pair, ",")
+    for (i = 1; i <= n; i++) {
+        split(pair[i], named, ":")
+        holds[reg(named[1])] = onentry[named[2]]
+        from[reg(named[1])] = "\"" named[2] "\""
+    }
 }
 {
     text = $2
@@ -253,7 +264,7 @@ BEGIN {
     else if (op ~ /^(vst1\.8|st1)$/ || (op == "str" && a[1] ~ /^b[0-9]+$/)) kind = "store"
     else if (op ~ /^(add|adds|add\.w|sub|subs|sub\.w)$/) kind = "addsub"
     else if (op ~ /^(lsl|lsls|lsl\.w)$/) kind = "lsl"
-    else if (op ~ /^(mov|movs|mov\.w)$/ && isreg(a[1]) && a[1] !~ /^[bhsdqv]/) kind = "mov"
+    else if (op ~ /^(mov|movs|mov\.w)$/ && general(a[1])) kind = "mov"
     else if ((op == "bx" && a[1] == "lr") || (op == "ret" && n == 0)) kind = "return"
     if (kind ~ /^(and|shl|padd)$/ && n != 3) failat("takes " n " operands, not three registers")
 
@@ -372,10 +383,10 @@ BEGIN {
 END {
     if (failed) exit 1
     # Every step of the recipe, but the shifts of the last pass.
+    split("vand vshl vpadd store vshr", names, " ")
     for (v = 0; v < 4; v++) {
-        if (!(("load " v) in made)) { missing = missing "\n  the load of " vectorname[v]; }
+        if (!(("load " v) in made)) missing = missing "\n  the load of " vectorname[v]
         for (k = 0; k < 8; k++) {
-            split("vand vshl vpadd store vshr", names, " ")
             for (s = 1; s <= 5; s++) {
                 for (add = 1; add <= (names[s] == "vpadd" ? 3 : 1); add++) {
                     key = names[s] " " k " " v " " (names[s] == "vpadd" ? add : "")
@@ -384,7 +395,7 @@ END {
                         removed = removed (removed == "" ? "" : ",\n    ") "{\"step\": \"vshr\", \"pass\": 7, \"vector\": " v "}"
                         continue
                     }
-                    missing = missing "\n  " names[s] (add > 1 || names[s] == "vpadd" ? " " add : "") " of pass " k " of " vectorname[v]
+                    missing = missing "\n  " names[s] (names[s] == "vpadd" ? " " add : "") " of pass " k " of " vectorname[v]
                 }
             }
         }
@@ -429,12 +440,10 @@ for core in $cores; do corelimits+=("$core=1000000"); done
     printf '  "compiler": "%s %s",\n' "$(basename "$compiler")" "$("$compiler" -dumpfullversion)"
     printf '  "flags": "%s",\n' "$flags"
     printf '  "disassembler": "%s -d -C --no-show-raw-insn",\n' "$(basename "$objdump")"
-    printf '  "arguments": {%s},\n' "$([ "$arch" = arm ] &&
-        echo '"r0": "block", "r1": "j", "r2": "planes", "d0": "onemask", "d1": "laneshift"' ||
-        echo '"x0": "block", "w1": "j", "x2": "planes", "v0": "onemask", "v1": "laneshift"')"
+    printf '  "entry": {%s},\n' "$(sed -E 's/([^,:]+):([^,]+)/"\1": "\2"/g; s/,/, /g' <<<"$entry")"
     cat "$work/mapping"
     printf '  "timeline": {\n'
-    printf '    "llvm-mca": "%s",\n' "$("$mca" --version | sed -nE 's/^.*LLVM version ([0-9.]+).*$/\1/p' | head -1)"
+    printf '    "llvm-mca": "%s",\n' "$("$mca" --version | awk '/LLVM version/ && v == "" { v = $NF } END { print v }')"
     printf '    "columns": ["dispatch", "issue", "ready"],\n'
     printf '    "cores": {\n'
     for core in $cores; do
@@ -453,12 +462,14 @@ for core in $cores; do corelimits+=("$core=1000000"); done
                 chart = substr(chart, 1, RSTART - 1)
                 if (i != rows || word[1] != mnemonic[i]) {
                     printf "%s: llvm-mca timed %s where the listing has %s\n", core, word[1], mnemonic[rows] > "/dev/stderr"
+                    failed = 1
                     exit 1
                 }
                 match(chart, /[eE]/)
                 row[rows++] = "[" index(chart, "D") - 1 ", " RSTART - 1 ", " index(chart, "E") - 1 "]"
             }
             END {
+                if (failed) exit 1
                 if (rows != count) {
                     printf "%s: llvm-mca timed %d instructions of %d\n", core, rows, count > "/dev/stderr"
                     exit 1
