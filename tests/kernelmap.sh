@@ -85,8 +85,15 @@ trap 'rm -rf "$work"' EXIT
 # target, optimisation, code generation and language; not paths, macros or
 # warnings.
 flags=$(awk -F'"' '$2 == "command" { command = $4 }
-                   $2 == "file" && $4 ~ /\/src\/transpose\.cpp$/ { print command; exit }' \
-    "$compilecommands" | tr ' ' '\n' | grep -E '^-(m|O|f|std=)' | paste -sd' ')
+    $2 == "file" && $4 ~ /\/src\/transpose\.cpp$/ {
+        n = split(command, word, " ")
+        for (i = 1; i <= n; i++) {
+            if (word[i] ~ /^(-[mOf]|-std=|--target=)/) kept = kept (kept == "" ? "" : " ") word[i]
+            if (word[i] == "-mllvm") kept = kept " " word[++i]
+        }
+        print kept
+        exit
+    }' "$compilecommands")
 if [ -z "$flags" ]; then
     echo "no command for src/transpose.cpp in $compilecommands" >&2
     exit 1
@@ -262,7 +269,7 @@ BEGIN {
     else if (op ~ /^(vshr\.u8|ushr)$/) kind = "shr"
     else if (op ~ /^(vld2\.8|ld2)$/) kind = "load"
     else if (op ~ /^(vst1\.8|st1)$/ || (op == "str" && a[1] ~ /^b[0-9]+$/)) kind = "store"
-    else if (op ~ /^(add|adds|add\.w|sub|subs|sub\.w)$/) kind = "addsub"
+    else if (op ~ /^(add|adds|add\.w|addw|sub|subs|sub\.w|subw)$/) kind = "addsub"
     else if (op ~ /^(lsl|lsls|lsl\.w)$/) kind = "lsl"
     else if (op ~ /^(mov|movs|mov\.w)$/ && general(a[1])) kind = "mov"
     else if ((op == "bx" && a[1] == "lr") || (op == "ret" && n == 0)) kind = "return"
@@ -323,8 +330,13 @@ BEGIN {
             vectors = vectors (i > 1 ? ", " : "") v
         }
         fields = "\"step\": \"load\", \"vectors\": [" vectors "]"
-        if (a[2] ~ /!$/) write(base, plus(address, sum(0, 0, 0, 8 * m), 1))
-        else if (n == 3) write(base, plus(address, addend(a[3]), 1))
+        if (a[2] ~ /!$/) after = plus(address, sum(0, 0, 0, 8 * m), 1)
+        else if (n == 3) after = plus(address, addend(a[3]), 1)
+        else after = ""
+        if (after != "") {
+            write(base, after)
+            fields = fields ", \"value\": \"" sumtext(after) "\""
+        }
     } else if (kind == "store") {
         # vst1.8 {dN[0]}, [rB]{!| rM}; st1 {vN.b}[0], [xB]{, #i}; str bN, [xB{, #i}]{!}{, #i}.
         registers(a[1], list)
@@ -338,8 +350,10 @@ BEGIN {
         base = part[1]
         address = read(base)
         # An offset register may be extended from 32 bits (j is) and scaled.
-        if (3 in part && part[3] !~ /^(uxtw|sxtw|lsl)( #[0-3])?$/) failat("is an address form this mapping cannot follow")
-        if (2 in part) address = plus(address, addend(part[2]), 3 in part && part[3] ~ /#/ ? 2 ^ number(substr(part[3], 6)) : 1)
+        scale = part[3]
+        if (scale !~ /^((uxtw|sxtw|lsl)( #[0-3])?)?$/) failat("is an address form this mapping cannot follow")
+        sub(/^[a-z]+ ?/, "", scale)
+        if (2 in part) address = plus(address, addend(part[2]), 2 ^ number(scale))
         v = vecpart(value, 2); pass = vecpart(value, 3)
         offset = 32 * pass + 256 * (v % 2) + int(v / 2)
         if (address != sum(0, 2, 1, offset))
@@ -437,7 +451,7 @@ for core in $cores; do corelimits+=("$core=1000000"); done
     printf '  "target": "%s",\n' "$target"
     printf '  "function": "%s",\n' "$("$objdump" -d -C "$library" |
         sed -nE 's/^[0-9a-f]+ <(void transposeblock16<\(tracemode\)1>\(.*\))>:$/\1/p')"
-    printf '  "compiler": "%s %s",\n' "$(basename "$compiler")" "$("$compiler" -dumpfullversion)"
+    printf '  "compiler": "%s %s",\n' "$(basename "$compiler")" "$("$compiler" -dumpfullversion 2>/dev/null || "$compiler" -dumpversion)"
     printf '  "flags": "%s",\n' "$flags"
     printf '  "disassembler": "%s -d -C --no-show-raw-insn",\n' "$(basename "$objdump")"
     printf '  "entry": {%s},\n' "$(sed -E 's/([^,:]+):([^,]+)/"\1": "\2"/g; s/,/, /g' <<<"$entry")"
