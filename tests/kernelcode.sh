@@ -45,10 +45,12 @@ disassemble() {
     if [ "$objdump" = - ]; then cat; else "$objdump" -d -C --no-show-raw-insn "$file"; fi
 }
 
-# Padding after the return is not part of it.
+# Padding after the return is not part of it. The listing goes to each reader
+# as a here-string, never through a pipe: a reader that stops early (this one
+# at the end of the function) would kill the writer with SIGPIPE, and under
+# pipefail fail the check at random.
 all=$(disassemble)
-kernel=$(printf '%s\n' "$all" |
-    awk -F'\t' -v name="$function" '/^[0-9a-f]+ </ && index($0, " <" name "(") { inside = 1; next }
+kernel=$(awk -F'\t' -v name="$function" '/^[0-9a-f]+ </ && index($0, " <" name "(") { inside = 1; next }
          inside && /^$/ { exit }
          inside && NF >= 2 {
              sub(/^ +/, "", $1); sub(/:$/, "", $1)
@@ -58,7 +60,7 @@ kernel=$(printf '%s\n' "$all" |
              sub(/[ \t]*(@|\/\/|#[ \t]).*$/, "", insn)
              gsub(/[ \t]+/, " ", insn)
              print $1 "\t" insn
-         }' |
+         }' <<<"$all" |
     awk -F'\t' '{ line[NR] = $0; if ($2 !~ /^nop/) last = NR } END { for (i = 1; i <= last; i++) print line[i] }')
 
 if [ "$check" = absent ]; then
@@ -85,7 +87,7 @@ list)
 sse2vector)
     # Lanes reach general registers only through movd, movq or pextrw; a
     # general register holds a lane until something else is written to it.
-    printf '%s\n' "$kernel" | awk -F'\t' '
+    awk -F'\t' '
         # A general register by its family, whatever its width: %al, %eax and
         # %rax are all "a".
         function family(r) {
@@ -140,10 +142,10 @@ sse2vector)
             bad = other > 0 || stores != 32
             if (bad) print "the kernel is not SSE2 code alone" > "/dev/stderr"
             exit bad
-        }'
+        }' <<<"$kernel"
     ;;
 simd128vector)
-    printf '%s\n' "$kernel" | awk -F'\t' '
+    awk -F'\t' '
         { op = $2; sub(/ .*/, "", op) }
         op == "v128.store8_lane" { stores++; vector++; next }
         op ~ /^(v128|i8x16|i16x8|i32x4|i64x2)\./ && op !~ /extract_lane|replace_lane|store/ { vector++; next }
@@ -154,10 +156,10 @@ simd128vector)
             bad = other > 0 || stores != 32
             if (bad) print "the kernel is not SIMD128 code alone" > "/dev/stderr"
             exit bad
-        }'
+        }' <<<"$kernel"
     ;;
 neonfloor | a64floor)
-    printf '%s\n' "$kernel" | awk -F'\t' -v check="$check" '
+    awk -F'\t' -v check="$check" '
         function same(x, y) { return x == y }
         {
             insn = $2
@@ -232,7 +234,7 @@ neonfloor | a64floor)
             printf "%6d  scalar (addresses, return)\n", scalar
             if (bad) print "the kernel is off its instruction floor" > "/dev/stderr"
             exit bad
-        }'
+        }' <<<"$kernel"
     ;;
 *)
     echo "unknown check: $check" >&2
