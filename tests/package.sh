@@ -108,7 +108,8 @@ echo "the packaged program prints $lines lines"
 [ "$lines" -eq 624 ] && cmp -s "$work/build.txt" "$work/packaged.txt" ||
     fault "the packaged program does not print the build's 624 lines"
 
-"$here"/manpage.sh "$work/root/usr/share/man/man1/bitplanes.1.gz" || fault "the manual page is not clean"
+"$here"/manpage.sh "$work/root/usr/share/man/man1/bitplanes.1.gz" "$packaged" "${emulator[@]}" ||
+    fault "the manual page is not clean, or its examples are not what the packaged program prints"
 
 # Errors fail; what else lintian says is shown.
 status=0
