@@ -8,10 +8,15 @@
 # Fails, printing the table, when a block costs more than its limit, or less
 # than its floor, which no schedule can: a measurement gone wrong. These
 # are a model's figures, not timings: the same on every run and machine.
+# Refuses to measure, saying why, code that branches, and code that llvm-mca
+# would read in another instruction set than it was built in (on 32-bit ARM,
+# Thumb-2, told by its two-byte instructions, or ARM).
 #
 # Exits with 77 (skipped) when llvm-mca is missing.
 #
 # Usage: kernelcycles.sh arm|aarch64 LLVM-MCA OBJDUMP LIBRARY kernel|FUNCTION CORE=LIMIT...
+#        kernelcycles.sh arm|aarch64 LLVM-MCA - - kernel|FUNCTION CORE=LIMIT...
+#            (reads OBJDUMP -d -C --no-show-raw-insn output)
 set -euo pipefail
 arch=$1
 mca=$2
@@ -35,7 +40,7 @@ kernel=$("$(dirname "$0")"/kernelcode.sh list "$objdump" "$library" ${function:+
 # llvm-mca measures straight-line code: no branch, call or jump, and no
 # return but the last instruction.
 branches=$(awk -F'\t' -v arch="$arch" '
-    { op[NR] = $2; sub(/ .*/, "", op[NR]); insn[NR] = $2 }
+    { address[NR] = $1; insn[NR] = $2; op[NR] = $2; sub(/ .*/, "", op[NR]) }
     function isreturn(i) {
         if (arch == "aarch64") return op[i] ~ /^ret(aa|ab)?$/
         return insn[i] == "bx lr" || insn[i] ~ /^(pop|ldm[a-z]*(\.w)?) .*[{ ]pc}$/
@@ -45,7 +50,7 @@ branches=$(awk -F'\t' -v arch="$arch" '
         return op[i] ~ /^(b|bl|blx|bx)(eq|ne|cs|hs|cc|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al)?(\.[nw])?$/ ||
             op[i] ~ /^(cbz|cbnz|tbb|tbh)(\.[nw])?$/ || insn[i] ~ /^[a-z.]+ pc,/
     }
-    END { for (i = 1; i <= NR; i++) if (i < NR && isreturn(i) || !isreturn(i) && isbranch(i)) print $1 "\t" insn[i] }' <<<"$kernel")
+    END { for (i = 1; i <= NR; i++) if (i < NR && isreturn(i) || !isreturn(i) && isbranch(i)) print address[i] "\t" insn[i] }' <<<"$kernel")
 if [ -n "$branches" ]; then
     printf '%s\n' "$branches" >&2
     echo "the code branches: llvm-mca measures straight-line code only" >&2
@@ -60,13 +65,13 @@ sized=$(awk -F'\t' '
     { last = address($1); insn = $2 }
     END { if (NR > 0) print "-\t" insn }' <<<"$kernel")
 if [ "$arch" = aarch64 ]; then
-    set=AArch64
+    isa=AArch64
     mca_args=(-mtriple=aarch64-linux-gnu)
 elif grep -q '^2	' <<<"$sized"; then
-    set=Thumb-2
+    isa=Thumb-2
     mca_args=(-mtriple=thumbv7a-linux-gnueabihf -mattr=+neon)
 else
-    set=ARM
+    isa=ARM
     mca_args=(-mtriple=armv7a-linux-gnueabihf -mattr=+neon)
 fi
 
@@ -106,13 +111,12 @@ cut -f2 "$work/sized.s" >"$source"
 # instruction set: each one it encodes must take as many bytes as it does in
 # the build. Thumb-2 read as ARM, or the reverse, fails this; say so.
 samesizes() {
-    awk -F'\t' -v set="$set" -v triple="${mca_args[0]#-mtriple=}" '
+    awk -F'\t' -v isa="$isa" -v triple="${mca_args[0]#-mtriple=}" '
         FNR == NR { built[++n] = $1; text[n] = $2; next }
         /Encodings:/ { at = index($0, "Encodings:"); inside = 1; next }
         inside && /^ *$/ { inside = 0 }
         inside {
-            split(substr($0, 1, at - 1), f, " ")
-            size = f[length(f)]
+            size = f[split(substr($0, 1, at - 1), f, " ")]
             if (++m <= n && built[m] != "-" && built[m] != size) {
                 printf "instruction %d, %s: %d bytes as built, %d as llvm-mca reads it\n", m, text[m], built[m], size
                 wrong++
@@ -121,7 +125,7 @@ samesizes() {
         END {
             if (m != n) printf "llvm-mca read %d instructions of %d\n", m, n
             if (wrong || m != n) {
-                printf "llvm-mca (-mtriple=%s) reads other instructions than the build made: the code is not %s code, and no figure is measured in the wrong instruction set\n", triple, set
+                printf "llvm-mca (-mtriple=%s) reads other instructions than the build made: the code is not %s code, and no figure is measured in the wrong instruction set\n", triple, isa
                 exit 1
             }
         }' "$work/sized.s" -
@@ -160,7 +164,7 @@ for corelimit in "$@"; do
     fi
     printf '%-12s %14s %8s %8s%s\n' "$core" "$cycles" "$floor" "$limit" "$verdict"
 done
-echo "$set code, measured as $set: llvm-mca encodes each instruction in as many bytes as the build"
+echo "$isa code, measured as $isa: llvm-mca encodes each instruction in as many bytes as the build"
 if [ "$bad" -ne 0 ]; then
     echo "a figure is over its limit or cannot be right" >&2
 fi
