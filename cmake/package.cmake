@@ -67,10 +67,24 @@ vector of 256 elements into 16 planes of 256 bits, block by block, printing
 the vectors each block is loaded into and the byte each pass gathers, then
 the finished planes: the same 624 lines on every run and every processor.")
 # The Depends line is read off the program as built, when cpack runs.
+# The same tree makes the same package, byte for byte: cpack dates what it
+# writes (archive members, file times) by SOURCE_DATE_EPOCH when it is set,
+# and otherwise by the clock. Unless the caller sets it, it is the date of
+# the changelog's last entry, as with Debian's own tools.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog signoff REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- [^>]*>  " "" changelogdate "${signoff}")
+execute_process(COMMAND date -d "${changelogdate}" +%s OUTPUT_VARIABLE changelogepoch
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+if(failed OR NOT changelogepoch MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "packaging/changelog's last entry has no date that date(1) reads: \"${signoff}\"")
+endif()
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpackdepends.cmake)
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/cpackdepends.cmake CONTENT
 "set(program \"$<TARGET_FILE:bitplanes>\")
 set(readelf \"${CMAKE_READELF}\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/debdepends.cmake\")
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} ${changelogepoch})
+endif()
 ")
 include(CPack)

@@ -3,7 +3,9 @@
 // prints it (read on standard input) and, for the steps inside pass 0's
 // first gather, which the program does not print, from what the stepped
 // kernel reports; and planes.svg, the sixteen planes as a bitmap, from the
-// program's dump of the plane buffer.
+// program's dump of the plane buffer. It draws nothing, and fails, unless the
+// program printed 624 lines and every line it draws from is what the stepped
+// kernel computes from the test vector.
 //
 // Usage: bitplanes | bitplanes-figures DIRECTORY
 
@@ -214,38 +216,52 @@ void reportstep(kernelstep what, unsigned j, unsigned k, unsigned v, bytevec8 re
 
 namespace {
 
-// What the kernel itself computes in block 0 of the test vector: the four
-// vectors it loads, and the results of the five instructions of pass 0's
-// gather of lo[0]. Its trace, which the program has printed already, goes
-// nowhere.
-struct block0steps {
+// What the kernel itself computes from the test vector, everything the
+// figures draw: block 0's four loaded vectors, the results of the five
+// instructions of pass 0's gather of lo[0], and the four vectors pass 0
+// gathers and stores; and the plane buffer after all 16 blocks. Its trace,
+// which the program has printed already, goes nowhere.
+struct kernelrun {
     std::array<lanes8, 4> loaded;
     std::array<lanes8, 5> gather; // vand, vshl.u8, three vpadd.i8
+    std::array<lanes8, 4> stored; // lo[0], lo[1], hi[0], hi[1]
+    std::vector<unsigned> planes;
 };
 
-block0steps runblock0()
+kernelrun runkernel()
 {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) {
         fail("cannot send the stepped kernel's trace to /dev/null");
     }
     std::uint8_t planes[512] = {};
-    transposeblock16<stepped>(testvector512, 0, planes, fillvec8(1), loadvec8(laneshiftbytes));
-    block0steps steps{};
+    for (unsigned j = 0; j < 16; ++j) {
+        transposeblock16<stepped>(testvector512 + 32 * j, j, planes, fillvec8(1),
+                                  loadvec8(laneshiftbytes));
+    }
+    kernelrun run{};
     std::size_t loads = 0;
     std::size_t gathers = 0;
+    std::size_t stores = 0;
     for (const kernelrecord &r : kernelrecords) {
+        if (r.j != 0) {
+            continue;
+        }
         if (r.what == kernelstep::load && loads < 4) {
-            steps.loaded[loads++] = r.lanes;
+            run.loaded[loads++] = r.lanes;
+        } else if (r.what == kernelstep::store && r.k == 0 && stores < 4) {
+            run.stored[r.v] = r.lanes;
+            ++stores;
         } else if (r.k == 0 && r.v == 0 && r.what != kernelstep::store &&
                    r.what != kernelstep::vshr && r.what != kernelstep::load && gathers < 5) {
-            steps.gather[gathers++] = r.lanes;
+            run.gather[gathers++] = r.lanes;
         }
     }
-    if (loads != 4 || gathers != 5) {
-        fail("the stepped kernel reported ", loads, " loads and ", gathers,
-             " steps of lo[0]'s first gather, not 4 and 5");
+    if (loads != 4 || gathers != 5 || stores != 4) {
+        fail("the stepped kernel reported ", loads, " loads, ", gathers,
+             " steps of lo[0]'s first gather and ", stores, " stores in pass 0, not 4, 5 and 4");
     }
-    return steps;
+    run.planes.assign(std::begin(planes), std::end(planes));
+    return run;
 }
 
 // Block 0: its four vectors as printed (lo[0], lo[1], hi[0], hi[1]) and the
@@ -304,9 +320,6 @@ void drawroad(const std::array<lanes8, 4> &vectors, const std::array<unsigned, 4
     const lanes8 &sum1 = gather[2];
     const lanes8 &sum2 = gather[3];
     const lanes8 &sum3 = gather[4];
-    if (sum3[0] != gathered[0]) {
-        fail("the kernel's last pairwise add of lo[0] is not the byte the program gathered");
-    }
     // Bit 0 is highlighted in the source and after the AND, bit i of lane i
     // after the shift.
     struct step {
@@ -526,24 +539,32 @@ int main(int argc, char **argv)
         fail("expected the program's 624 lines, read ", lines.size());
     }
 
+    // Nothing is drawn from a line unless the kernel computes what it says.
+    const kernelrun run = runkernel();
     const std::array<lanes8, 4> vectors = {vector8(lines[0]), vector8(lines[1]), vector8(lines[2]),
                                            vector8(lines[3])};
-    const char *const labels[4] = {"lo[0] = ", "lo[1] = ", "hi[0] = ", "hi[1] = "};
+    if (vectors != run.loaded) {
+        fail("lines 1-4 are not the vectors the kernel loads from block 0");
+    }
+    const char *const names[4] = {"lo[0]", "lo[1]", "hi[0]", "hi[1]"};
     std::array<unsigned, 4> gathered{};
     for (unsigned v = 0; v < 4; ++v) {
-        gathered[v] = vector8(lines[5 + v], labels[v])[0];
+        if (vector8(lines[5 + v], std::string(names[v]) + " = ") != run.stored[v]) {
+            fail("line ", 6 + v, " is not the vector the kernel gathers from ", names[v],
+                 " in pass 0 of block 0");
+        }
+        gathered[v] = run.stored[v][0];
     }
-    const block0steps steps = runblock0();
-    if (steps.loaded != vectors) {
-        fail("the stepped kernel loads other vectors than the program printed");
-    }
-    drawroad(vectors, gathered, steps.gather, dir + "/road.svg");
-
     std::vector<unsigned> buffer;
     for (unsigned r = 0; r < 32; ++r) {
         const std::vector<unsigned> row = hexvalues(lines[592 + r], "", 16);
         buffer.insert(buffer.end(), row.begin(), row.end());
     }
+    if (buffer != run.planes) {
+        fail("lines 593-624 are not the plane buffer the kernel fills");
+    }
+
+    drawroad(vectors, gathered, run.gather, dir + "/road.svg");
     drawplanes(buffer, dir + "/planes.svg");
     return 0;
 }

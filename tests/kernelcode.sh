@@ -15,7 +15,9 @@
 # sse2vector   On x86-64, the kernel is SSE2 code alone but for address
 #              arithmetic, constants and its 32 byte stores: no jump or call,
 #              and no scalar instruction that reads a lane moved out of a
-#              vector register other than the store of its low byte.
+#              vector register other than the store of its low byte; and at
+#              most MOST SSE2 instructions, its ceiling as the floors are the
+#              ARM kernels' (each compiler's a few percent over its count).
 # simd128vector  On WebAssembly, the kernel is SIMD128 code alone but for
 #              locals and address arithmetic: its 32 stores are single-lane
 #              vector stores, and no call, branch, scalar load or store, lane
@@ -32,23 +34,31 @@
 # the loaded vector (#k in pass k); either way a pass costs four.
 #
 # Usage: kernelcode.sh CHECK OBJDUMP FILE
-#        kernelcode.sh CHECK - -     (reads OBJDUMP -d -C --no-show-raw-insn output)
+#        kernelcode.sh sse2vector OBJDUMP FILE MOST
+#        kernelcode.sh CHECK - - [MOST]   (reads OBJDUMP -d -C --no-show-raw-insn output)
 #        kernelcode.sh list OBJDUMP FILE [FUNCTION]
 set -euo pipefail
 check=$1
 objdump=$2
 file=$3
 # The demangler writes the untraced instantiation as transposeblock16<(tracemode)1>.
-function=${4:-"void transposeblock16<(tracemode)1>"}
+function="void transposeblock16<(tracemode)1>"
+most=""
+case $check in
+list) function=${4:-$function} ;;
+sse2vector) most=${4:?"sse2vector needs the most SSE2 instructions the kernel may hold"} ;;
+esac
 
 disassemble() {
     if [ "$objdump" = - ]; then cat; else "$objdump" -d -C --no-show-raw-insn "$file"; fi
 }
 
-# Padding after the return is not part of it.
+# Padding after the return is not part of it. The listing goes to each reader
+# as a here-string, never through a pipe: a reader that stops early (this one
+# at the end of the function) would kill the writer with SIGPIPE, and under
+# pipefail fail the check at random.
 all=$(disassemble)
-kernel=$(printf '%s\n' "$all" |
-    awk -F'\t' -v name="$function" '/^[0-9a-f]+ </ && index($0, " <" name "(") { inside = 1; next }
+kernel=$(awk -F'\t' -v name="$function" '/^[0-9a-f]+ </ && index($0, " <" name "(") { inside = 1; next }
          inside && /^$/ { exit }
          inside && NF >= 2 {
              sub(/^ +/, "", $1); sub(/:$/, "", $1)
@@ -58,7 +68,7 @@ kernel=$(printf '%s\n' "$all" |
              sub(/[ \t]*(@|\/\/|#[ \t]).*$/, "", insn)
              gsub(/[ \t]+/, " ", insn)
              print $1 "\t" insn
-         }' |
+         }' <<<"$all" |
     awk -F'\t' '{ line[NR] = $0; if ($2 !~ /^nop/) last = NR } END { for (i = 1; i <= last; i++) print line[i] }')
 
 if [ "$check" = absent ]; then
@@ -85,7 +95,7 @@ list)
 sse2vector)
     # Lanes reach general registers only through movd, movq or pextrw; a
     # general register holds a lane until something else is written to it.
-    printf '%s\n' "$kernel" | awk -F'\t' '
+    awk -F'\t' -v most="$most" '
         # A general register by its family, whatever its width: %al, %eax and
         # %rax are all "a".
         function family(r) {
@@ -136,14 +146,15 @@ sse2vector)
         }
         { other++; print "not vector work: " insn }
         END {
-            printf "%d SSE2 instructions, %d byte stores, %d for addresses and constants\n", vector, stores, scalar
+            printf "%d SSE2 instructions (at most %d), %d byte stores, %d for addresses and constants\n", vector, most, stores, scalar
             bad = other > 0 || stores != 32
             if (bad) print "the kernel is not SSE2 code alone" > "/dev/stderr"
+            if (vector > most) { print "the kernel holds more SSE2 instructions than its ceiling" > "/dev/stderr"; bad = 1 }
             exit bad
-        }'
+        }' <<<"$kernel"
     ;;
 simd128vector)
-    printf '%s\n' "$kernel" | awk -F'\t' '
+    awk -F'\t' '
         { op = $2; sub(/ .*/, "", op) }
         op == "v128.store8_lane" { stores++; vector++; next }
         op ~ /^(v128|i8x16|i16x8|i32x4|i64x2)\./ && op !~ /extract_lane|replace_lane|store/ { vector++; next }
@@ -154,10 +165,10 @@ simd128vector)
             bad = other > 0 || stores != 32
             if (bad) print "the kernel is not SIMD128 code alone" > "/dev/stderr"
             exit bad
-        }'
+        }' <<<"$kernel"
     ;;
 neonfloor | a64floor)
-    printf '%s\n' "$kernel" | awk -F'\t' -v check="$check" '
+    awk -F'\t' -v check="$check" '
         function same(x, y) { return x == y }
         {
             insn = $2
@@ -232,7 +243,7 @@ neonfloor | a64floor)
             printf "%6d  scalar (addresses, return)\n", scalar
             if (bad) print "the kernel is off its instruction floor" > "/dev/stderr"
             exit bad
-        }'
+        }' <<<"$kernel"
     ;;
 *)
     echo "unknown check: $check" >&2

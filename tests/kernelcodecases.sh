@@ -4,21 +4,25 @@
 # any base register objdump can name, and reject each kind of fault below.
 # The absence check must pass the library with the untraced kernel taken out,
 # and fail it with the kernel in, or with its names stripped.
-# Usage: kernelcodecases.sh neonfloor|a64floor|sse2vector|simd128vector OBJDUMP LIBRARY
+# Usage: kernelcodecases.sh neonfloor|a64floor|simd128vector OBJDUMP LIBRARY
+#        kernelcodecases.sh sse2vector OBJDUMP LIBRARY MOST
 set -euo pipefail
 check=$1
 objdump=$2
 library=$3
+most=${4:-}
 here=$(dirname "$0")
 
 # The untraced kernel alone, so that each change below lands in it; and the
 # whole library without it, as a program holds the traced kernel alone.
 full=$("$objdump" -d -C --no-show-raw-insn "$library")
 untraced='^[0-9a-f]+ <void transposeblock16<\(tracemode\)1>\('
-listing=$(printf '%s\n' "$full" | awk -v f="$untraced" '$0 ~ f { inside = 1 } inside { print } inside && /^$/ { exit }')
-tracedonly=$(printf '%s\n' "$full" | awk -v f="$untraced" '$0 ~ f { inside = 1 } !inside { print } inside && /^$/ { inside = 0 }')
+# Text goes to each reader as a here-string: no writer is left to die of
+# SIGPIPE when a reader stops early, as the first awk does.
+listing=$(awk -v f="$untraced" '$0 ~ f { inside = 1 } inside { print } inside && /^$/ { exit }' <<<"$full")
+tracedonly=$(awk -v f="$untraced" '$0 ~ f { inside = 1 } !inside { print } inside && /^$/ { inside = 0 }' <<<"$full")
 
-verdict() { if printf '%s\n' "$1" | "$here"/kernelcode.sh "$check" - - >/dev/null 2>&1; then echo pass; else echo fail; fi; }
+verdict() { if "$here"/kernelcode.sh "$check" - - $most <<<"$1" >/dev/null 2>&1; then echo pass; else echo fail; fi; }
 bad=0
 expect() {
     local want=$1 what=$2 got
@@ -27,9 +31,9 @@ expect() {
     [ "$got" = "$want" ] || { echo "  expected $want" >&2; bad=1; }
 }
 # The listing with line after the first line matching pattern.
-after() { printf '%s\n' "$listing" | sed -E "0,/$1/s//&\n   0:\t$2/"; }
+after() { sed -E "0,/$1/s//&\n   0:\t$2/" <<<"$listing"; }
 # The listing without the first line matching pattern.
-without() { printf '%s\n' "$listing" | sed -E "0,/$1/{/$1/d}"; }
+without() { sed -E "0,/$1/{/$1/d}" <<<"$listing"; }
 
 expect pass "as built" "$listing"
 
@@ -56,15 +60,31 @@ neonfloor | a64floor)
         spill='str\td16, [sp, #8]'
     fi
     for base in $bases; do
-        expect pass "every store through $base" "$(printf '%s\n' "$listing" |
-            sed -E "/$store/s/, \\[[a-z0-9]+/, [$base/")"
+        expect pass "every store through $base" "$(sed -E "/$store/s/, \\[[a-z0-9]+/, [$base/" <<<"$listing")"
     done
-    expect fail "a pairwise add of two different vectors" "$(printf '%s\n' "$listing" |
-        sed -E "0,/$add/s//$wrongadd/")"
+    expect fail "a pairwise add of two different vectors" "$(sed -E "0,/$add/s//$wrongadd/" <<<"$listing")"
     expect fail "a shift more than the recipe's" "$(after "$shift" "$extrashift")"
     expect fail "registers saved on the stack" "$(after "$store" "$push")"
     expect fail "a vector spilled to the stack" "$(after "$store" "$spill")"
     expect fail "a store lost" "$(without "$store")"
+    if [ "$check" = a64floor ]; then
+        # The other load the floor allows: the kernel's two ld2 of 8-byte
+        # registers as one of 16-byte registers and N moves of upper halves.
+        widened() {
+            awk -F'\t' -v moves="$1" '
+                $2 == "ld2" && $3 ~ /\.8b/ && ++seen == 1 {
+                    split($3, r, /[{}. ,]+/)
+                    gsub(/\.8b/, ".16b", $3); print $1 "\t" $2 "\t" $3; next
+                }
+                $2 == "ld2" && $3 ~ /\.8b/ && seen == 2 {
+                    for (i = 1; i <= moves; i++) print $1 "\tmov\td" 27 + i ", " r[2 + 2 * ((i - 1) % 2)] ".d[1]"
+                    next
+                }
+                { print }' <<<"$listing"
+        }
+        expect pass "one ld2 of 16-byte registers and two moves of upper halves" "$(widened 2)"
+        expect fail "one ld2 of 16-byte registers and three moves of upper halves" "$(widened 3)"
+    fi
     ;;
 sse2vector)
     # The kernel's first lane read into a general register, and its first
@@ -73,9 +93,18 @@ sse2vector)
     store='mov +%[a-d]l,[^(]*\(%r'
     expect fail "a call" "$(after "$lane" 'call   0 <printf>')"
     expect fail "a jump" "$(after "$lane" 'jmp    0 <transposeblock16>')"
-    expect fail "a lane worked on in a general register" "$(printf '%s\n' "$listing" |
-        sed -E "0,/$lane/s//&\n   0:\tadd    \$0x1,%e\2x/")"
+    expect fail "a lane worked on in a general register" \
+        "$(sed -E "0,/$lane/s//&\n   0:\tadd    \$0x1,%e\2x/" <<<"$listing")"
     expect fail "a byte store lost" "$(without "$store")"
+    # The kernel grown by register copies to its ceiling, and one past it.
+    count=$("$here"/kernelcode.sh sse2vector - - "$most" <<<"$listing" | awk '{ print $1 }')
+    grown() { awk -v n="$1" '{ print } !done && /^ +[0-9a-f]+:\t/ { for (i = 0; i < n; i++) print "   0:\tmovdqa %xmm0,%xmm1"; done = 1 }' <<<"$listing"; }
+    expect pass "$most SSE2 instructions, its ceiling" "$(grown $((most - count)))"
+    expect fail "$((most + 1)) SSE2 instructions" "$(grown $((most - count + 1)))"
+    # The register that holds the lane, written over just before its byte is
+    # stored: what is stored is no lane.
+    expect fail "the stored register zeroed before the store" \
+        "$(sed -E "0,/^( +[0-9a-f]+:\t)(mov +%([a-d])l,)/s//   0:\tmov    \$0x0,%e\3x\n\1\2/" <<<"$listing")"
     ;;
 simd128vector)
     # The kernel's first single-lane store.
@@ -84,6 +113,7 @@ simd128vector)
     expect fail "a branch" "$(after "$store" 'br_if\t0')"
     expect fail "a lane read and worked on" "$(after "$store" 'i8x16.extract_lane_u\t0')"
     expect fail "a scalar store" "$(after "$store" 'i32.store8\t0')"
+    expect fail "a global read (the stack pointer)" "$(after "$store" 'global.get\t0')"
     expect fail "a store lost" "$(without "$store")"
     ;;
 *)
@@ -94,6 +124,6 @@ esac
 
 check=absent
 expect pass "absent: a program with the traced kernel alone" "$tracedonly"
-expect fail "absent: the same with its names stripped" "$(printf '%s\n' "$tracedonly" | sed -E 's/<[^>]*>/<>/')"
+expect fail "absent: the same with its names stripped" "$(sed -E 's/<[^>]*>/<>/' <<<"$tracedonly")"
 expect fail "absent: a file that holds the untraced kernel" "$full"
 exit "$bad"

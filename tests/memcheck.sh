@@ -24,9 +24,9 @@ fi
 
 # Each calloc as "count size address", whatever the split of its size.
 callocs=$(sed -nE 's/^--[0-9]+-- calloc\(([0-9]+),([0-9]+)\) = (0x[0-9A-Fa-f]+)$/\1 \2 \3/p' "$log")
-count=$(printf '%s' "$callocs" | grep -c . || true)
-size=$(printf '%s\n' "$callocs" | awk 'NR == 1 { print $1 * $2 }')
-block=$(printf '%s\n' "$callocs" | awk 'NR == 1 { print $3 }')
+count=$(grep -c . <<<"$callocs" || true)
+size=$(awk 'NR == 1 { print $1 * $2 }' <<<"$callocs")
+block=$(awk 'NR == 1 { print $3 }' <<<"$callocs")
 freed=$([ -n "$block" ] && grep -cE "^--[0-9]+-- free\\($block\\)$" "$log" || true)
 echo "exit status $status; $count calloc, of ${size:-0} bytes, freed ${freed:-0} time(s)"
 grep -E '== (ERROR SUMMARY|All heap blocks|total heap usage|   definitely|   indirectly|   still reachable)' "$log" || true

@@ -10,21 +10,23 @@ here=$(dirname "$0")
 log=$("${VALGRIND:-valgrind}" --trace-malloc=yes --leak-check=full --show-leak-kinds=all \
     --errors-for-leak-kinds=all --error-exitcode=99 "$1" 2>&1 >/dev/null)
 call='(calloc\()512,1(\) = )(0x[0-9A-Fa-f]+)'
-if ! printf '%s\n' "$log" | grep -qE -- "-- $call\$"; then
+# Text goes to each reader as a here-string: grep -q stops at its first match,
+# and would kill a writer on a pipe with SIGPIPE.
+if ! grep -qE -- "-- $call\$" <<<"$log"; then
     echo "no calloc(512,1) in the program's log to vary" >&2
     exit 1
 fi
 
-block=$(printf '%s\n' "$log" | sed -nE "s/.*-- $call\$/\3/p")
+block=$(sed -nE "s/.*-- $call\$/\3/p" <<<"$log")
 
 bad=0
 expect() {
     local want=$1 what=$2 text=$3 status=${4:-0} got=pass
-    printf '%s\n' "$text" | "$here"/memcheck.sh - "$status" >/dev/null 2>&1 || got=fail
+    "$here"/memcheck.sh - "$status" <<<"$text" >/dev/null 2>&1 || got=fail
     printf '%-4s %s\n' "$got" "$what"
     [ "$got" = "$want" ] || { echo "  expected $want" >&2; bad=1; }
 }
-vary() { printf '%s\n' "$log" | sed -E "$1"; }
+vary() { sed -E "$1" <<<"$log"; }
 
 expect pass "as run" "$log"
 expect pass "calloc(1,512)" "$(vary "s/$call/\\11,512\\2\\3/")"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds this build's Debian package with cpack (or takes DEB as given) and
-# checks it: its name, Architecture and Depends; that it holds exactly the
-# program, the manual page and the documentation; that lintian finds no
-# error in it; and, unpacked with dpkg-deb, that its program is the build's
-# own, stripped, for the package's architecture, and prints what the build's
-# program prints, 624 lines, and that its manual page is clean. Depends must
+# Builds this build's Debian package with cpack, twice, which must give the
+# same bytes (or takes DEB as given), and checks it: its name, Architecture
+# and Depends; that it holds exactly the program, the manual page and the
+# documentation; that lintian finds no error in it; and, unpacked with
+# dpkg-deb, that its program is the build's own, stripped, for the package's
+# architecture, and prints what the build's program prints, 624 lines, that
+# its manual page is clean, and that every gzipped file in it is as gzip -n
+# makes it, with no file name or time in its header. Depends must
 # be what the program needs: each library it names, at the least version
 # that has every symbol version it uses; where Debian's dpkg-shlibdeps can
 # read the program (a package for this machine), its answer too.
@@ -40,9 +42,15 @@ fault() {
 
 deb=${DEB:-}
 if [ -z "$deb" ]; then
-    cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
-        { cat "$work/cpack.log" >&2; exit 1; }
+    # The second a second later, so that anything dated by the clock differs.
+    for out in out again; do
+        [ "$out" = out ] || sleep 1
+        cpack --config "$build/CPackConfig.cmake" -B "$work/$out" >"$work/cpack.log" 2>&1 ||
+            { cat "$work/cpack.log" >&2; exit 1; }
+    done
     deb=$(ls "$work"/out/*.deb)
+    cmp -s "$deb" "$work/again/$(basename "$deb")" ||
+        fault "two packages made from the same tree differ: $(cmp "$deb" "$work/again/$(basename "$deb")" 2>&1)"
 fi
 version=$(dpkg-deb -f "$deb" Version)
 echo "$(basename "$deb"): $(dpkg-deb -f "$deb" Package) $version $(dpkg-deb -f "$deb" Architecture)"
@@ -68,6 +76,19 @@ $expected"
 
 dpkg-deb -x "$deb" "$work/root"
 packaged=$work/root/usr/bin/bitplanes
+
+# Every gzipped file (magic 1f 8b): no name (flag 8) and a zero time (bytes
+# 4 to 7) in its header, so that the same content gives the same bytes.
+gzipped=0
+while IFS= read -r -d '' f; do
+    read -ra header <<<"$(od -An -tu1 -N8 "$f")"
+    [ "${header[0]:-}" = 31 ] && [ "${header[1]:-}" = 139 ] || continue
+    gzipped=$((gzipped + 1))
+    [ $((header[3] & 8)) -eq 0 ] || fault "${f#"$work/root/"} holds a file name in its gzip header"
+    [ $((header[4] | header[5] | header[6] | header[7])) -eq 0 ] ||
+        fault "${f#"$work/root/"} holds a time in its gzip header"
+done < <(find "$work/root" -type f -print0)
+echo "$gzipped gzipped files, their headers read for a name or a time"
 
 # The program: for the package's architecture, the build's own, stripped.
 declare -A machine=([amd64]="Advanced Micro Devices X86-64" [armhf]=ARM [arm64]=AArch64)
@@ -108,7 +129,8 @@ echo "the packaged program prints $lines lines"
 [ "$lines" -eq 624 ] && cmp -s "$work/build.txt" "$work/packaged.txt" ||
     fault "the packaged program does not print the build's 624 lines"
 
-"$here"/manpage.sh "$work/root/usr/share/man/man1/bitplanes.1.gz" || fault "the manual page is not clean"
+"$here"/manpage.sh "$work/root/usr/share/man/man1/bitplanes.1.gz" "$packaged" "${emulator[@]}" ||
+    fault "the manual page is not clean, or its examples are not what the packaged program prints"
 
 # Errors fail; what else lintian says is shown.
 status=0

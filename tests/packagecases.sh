@@ -2,8 +2,9 @@
 # Checks package.sh itself: it passes this build's package, and fails that
 # package rebuilt with a known fault: labelled for another architecture (as
 # if an ARM package had been built from this machine's program), without its
-# Depends, with a Depends typed in rather than read off the program, or
-# without its manual page.
+# Depends, with a Depends typed in rather than read off the program, without
+# its manual page, or with a gzipped file whose header holds its name or a
+# time (which must be said).
 # Skipped (exit 77) where package.sh is.
 # Usage: packagecases.sh BUILD-DIR DEB-ARCH PROGRAM STRIP READELF [EMULATOR...]
 set -euo pipefail
@@ -28,12 +29,17 @@ fi
 version=$(dpkg-deb -f "$deb" Version)
 
 bad=0
-# expect pass|fail WHAT DEB ARCH: package.sh's verdict on DEB as a package for ARCH.
+# expect pass|fail WHAT DEB ARCH: package.sh's verdict on DEB as a package for
+# ARCH. A failure must say $reason when that is set.
+reason=""
 expect() {
     local want=$1 what=$2 got=pass
-    DEB=$3 "$here"/package.sh "$build" "$4" "${@:5}" >/dev/null 2>&1 || got=fail
+    DEB=$3 "$here"/package.sh "$build" "$4" "${@:5}" >/dev/null 2>"$work/why.txt" || got=fail
+    if [ "$got" = fail ] && [ -n "$reason" ] && ! grep -qF "$reason" "$work/why.txt"; then
+        got="fail, not saying \"$reason\""
+    fi
     printf '%-4s %s\n' "$got" "$what"
-    [ "$got" = "$want" ] || { echo "  expected $want" >&2; bad=1; }
+    [ "$got" = "$want" ] || { echo "  expected $want" >&2; cat "$work/why.txt" >&2; bad=1; }
 }
 # The package rebuilt after EDIT (a shell command run in its unpacked tree),
 # named for ARCH.
@@ -58,4 +64,16 @@ expect fail "Depends: libc6 (>= 2.17), typed in" \
 expect fail "no manual page" \
     "$(rebuilt "rm usr/share/man/man1/bitplanes.1.gz; sed -i '/bitplanes.1.gz/d' DEBIAN/md5sums" "$arch")" \
     "$arch" "$@"
+
+# A file of the package gzipped again with a fault in its header alone: its
+# md5sum follows.
+md5='; sed -i "s|^[0-9a-f]*  $f\$|$(md5sum $f)|" DEBIAN/md5sums'
+reason="holds a file name in its gzip header"
+expect fail "changelog.gz with its name in the header" \
+    "$(rebuilt 'f=usr/share/doc/bitplanes/changelog.gz; gzip -dc $f >changelog; touch -d @0 changelog;
+        gzip -9 changelog 2>/dev/null; mv changelog.gz $f'"$md5" "$arch")" "$arch" "$@"
+reason="holds a time in its gzip header"
+expect fail "the manual page with a time in its header" \
+    "$(rebuilt 'f=usr/share/man/man1/bitplanes.1.gz; printf "\001" >byte;
+        dd if=byte of=$f bs=1 seek=4 conv=notrunc status=none; rm byte'"$md5" "$arch")" "$arch" "$@"
 exit "$bad"
