@@ -147,7 +147,7 @@ missing() {
             fi
             ;;
         *)
-            dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' ||
+            [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] ||
                 echo "$p"
             ;;
         esac
@@ -205,7 +205,8 @@ fi
 nothere=()
 for t in "${targets[@]}" format web tidy memcheck; do
     if ! ready "$t"; then
-        notrun+=("$t: needs $(echo $(missing ${needs[$t]}))")
+        notrun+=("$t: needs $(missing ${needs[$t]} | sed "s/^node$/Node.js/; s/^node20$/Node.js $nodeleast or later/" |
+            paste -sd ' ')")
         nothere+=("$t")
     fi
 done
@@ -213,10 +214,12 @@ if [ ${#nothere[@]} -gt 0 ]; then
     echo "== cannot run ${nothere[*]}: see the end. What they need:"
     hint=$(echo $(packages $(missing $tools $(allneeds))))
     [ -z "$hint" ] || echo "   apt-get install $hint"
-    if [ -n "$(missing node node20)" ]; then
-        echo "   and npm, with which tests/check.sh installs the Node.js tests/node pins" \
-            "(as root it installs all of them itself)"
+    if [ -n "$(missing node20)" ] && command -v npm >/dev/null; then
+        echo "   and Node.js $nodeleast or later, which tests/check.sh installs with npm: see the node step above"
+    elif [ -n "$(missing node20)" ]; then
+        echo "   (Debian's nodejs and npm bring npm, with which tests/check.sh installs the Node.js tests/node pins)"
     fi
+    [ "$(id -u)" -eq 0 ] || echo "   Run as root, tests/check.sh installs the Debian packages itself."
 fi
 if ! ready host; then
     failedsteps+=("host")
@@ -409,10 +412,12 @@ tidyall() {
     local work=$logs/tidy f status=0
     rm -rf "$work"
     mkdir -p "$work"
+    : >"$work/unread"
     grep -v '^none ' <<<"$tidylist" | awk -v work="$work" '{ print $1, $2, work "/" NR }' |
         xargs -P "$CMAKE_BUILD_PARALLEL_LEVEL" -n 3 bash -c 'tidyone "$@"' tidyone || status=1
+    sort -u "$work"/*.read >"$work/read"
     for f in $(projectfiles '*.h'); do
-        cat "$work"/*.read | grep -qxF "$PWD/$f" || echo "$f" >>"$work/unread"
+        grep -qxF "$PWD/$f" "$work/read" || echo "$f" >>"$work/unread"
     done
     if [ -s "$work/unread" ] && everything; then
         echo "no file that clang-tidy checks reads $(echo $(cat "$work/unread")): a layer's header is"
@@ -435,7 +440,8 @@ if ready tidy; then
         if [ -s "$logs/tidy/unread" ]; then
             notrun+=("tidy of $(echo $(cat "$logs/tidy/unread")): no build that ran here reads it")
         fi
-        echo "== tidy: no finding in $(awk '{ print $2 }' <<<"$checked" | sort -u | wc -l) files," \
-            "$(grep -c . <<<"$checked") compilations, from the checks in .clang-tidy"
+        headers=$(($(projectfiles '*.h' | wc -l) - $(wc -l <"$logs/tidy/unread")))
+        echo "== tidy: no finding in $(awk '{ print $2 }' <<<"$checked" | sort -u | wc -l) files and" \
+            "the $headers headers they include ($(grep -c . <<<"$checked") compilations) from the checks in .clang-tidy"
     fi
 fi
