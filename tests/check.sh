@@ -105,7 +105,8 @@ finish() {
 trap finish EXIT
 # A command of this script that fails outside a step is a fault of the
 # script: named as a failed step, then the run ends with its summary.
-trap 'failedsteps+=("check.sh:$LINENO($BASH_COMMAND)")' ERR
+trap 'failedsteps+=("check.sh:$LINENO")
+      echo "== tests/check.sh stopped at line $LINENO, where this failed: $BASH_COMMAND"' ERR
 
 # Runs a command with its output in $logs/NAME.log, shown if it fails.
 logged() {
