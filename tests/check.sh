@@ -105,8 +105,11 @@ finish() {
 trap finish EXIT
 # A command of this script that fails outside a step is a fault of the
 # script: named as a failed step, then the run ends with its summary.
-trap 'failedsteps+=("check.sh:$LINENO")
-      echo "== tests/check.sh stopped at line $LINENO, where this failed: $BASH_COMMAND"' ERR
+stopped() {
+    failedsteps+=("check.sh:$1")
+    echo "== tests/check.sh stopped at line $1, where this failed: $2"
+}
+trap 'stopped $LINENO "$BASH_COMMAND"' ERR
 
 # Runs a command with its output in $logs/NAME.log, shown if it fails.
 logged() {
