@@ -189,11 +189,12 @@ fi
 # registry has no Node.js for this processor, the machine's own.
 nodedir=build/node
 installnode() {
-    if ! cmp -s tests/node/package-lock.json "$nodedir/package-lock.json"; then
+    if ! cmp -s tests/node/package-lock.json "$nodedir/installed-lock.json"; then
         rm -rf "$nodedir"
         mkdir -p "$nodedir"
         cp tests/node/package.json tests/node/package-lock.json "$nodedir/"
         (cd "$nodedir" && npm ci --no-audit --no-fund)
+        cp tests/node/package-lock.json "$nodedir/installed-lock.json"
     fi
 }
 if command -v npm >/dev/null && step node installnode; then
