@@ -194,12 +194,22 @@ installnode() {
         mkdir -p "$nodedir"
         cp tests/node/package.json tests/node/package-lock.json "$nodedir/"
         (cd "$nodedir" && npm ci --no-audit --no-fund)
+        # Linked here by hand: older npm links no command called node.
+        mkdir "$nodedir/bin"
+        local node
+        for node in "$nodedir"/node_modules/node-linux-*/bin/node; do
+            if [ -x "$node" ]; then
+                ln -s "../${node#"$nodedir"/}" "$nodedir/bin/node"
+                ln -s ../node_modules/npm/bin/npm-cli.js "$nodedir/bin/npm"
+                ln -s ../node_modules/npm/bin/npx-cli.js "$nodedir/bin/npx"
+            fi
+        done
         cp tests/node/package-lock.json "$nodedir/installed-lock.json"
     fi
 }
 if command -v npm >/dev/null && step node installnode; then
-    if [ -x "$nodedir/node_modules/.bin/node" ]; then
-        PATH=$PWD/$nodedir/node_modules/.bin:$PATH
+    if [ -x "$nodedir/bin/node" ]; then
+        PATH=$PWD/$nodedir/bin:$PATH
         echo "== node: Node.js $(nodeversion) and npm $(npm --version) as tests/node pins them, in $nodedir/"
     else
         echo "== node: the npm registry has no Node.js for $(uname -m): using this machine's, $(command -v node || echo none)"
@@ -292,11 +302,14 @@ failednames() {
         sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(([^)]*)\)$/\1 (\2)/p'
 }
 
+# The wasm build runs its programs and the browser test under the Node.js
+# found above, even in a build directory configured before it was there.
+declare -A configureargs=([wasm]="-DBITPLANES_NODE=$(command -v node || true)")
 built=()
 for t in "${targets[@]}"; do
     ready "$t" || continue
     start=$SECONDS
-    step "$t.configure" cmake --preset "$t" || continue
+    step "$t.configure" cmake --preset "$t" ${configureargs[$t]:-} || continue
     step "$t.build" cmake --build --preset "$t" || continue
     built+=("$t")
     testsok=true
