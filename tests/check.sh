@@ -189,7 +189,7 @@ fi
 # registry has no Node.js for this processor, the machine's own.
 nodedir=build/node
 installnode() {
-    if ! cmp -s tests/node/package-lock.json "$nodedir/installed-lock.json"; then
+    if ! cmp -s tests/node/package-lock.json "$nodedir/installed-lock.json" || [ ! -x "$nodedir/bin/node" ]; then
         rm -rf "$nodedir"
         mkdir -p "$nodedir"
         cp tests/node/package.json tests/node/package-lock.json "$nodedir/"
