@@ -261,7 +261,7 @@ presetsknown() {
     echo "$(echo "$all" | wc -w)"
 }
 if step presets presetsknown; then
-    echo "== presets: all $(cat "$logs/presets.log") of CMakePresets.json run here, or named above as not run"
+    echo "== presets: all $(cat "$logs/presets.log") of CMakePresets.json are run here (one that cannot be is named at the end)"
 fi
 
 sources=$(projectfiles '*.cpp' '*.h')
@@ -282,9 +282,9 @@ if ready web && step npm npm ci --no-audit --no-fund; then
     fi
 fi
 
-# The skipped or failed tests of a ctest run, one "name: reason" line each
-# for a skipped one, the reason read from the test's output: GoogleTest's
-# line after "Skipped", or a script's "SKIPPED: ..." line.
+# The skipped tests of a ctest run, one "name: reason" line each, the reason
+# read from the test's output: GoogleTest's line after "Skipped", or a
+# script's "SKIPPED: ..." line.
 skipreasons() {
     local console=$1 log=$2
     sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/\1/p' "$console" | while read -r name; do
@@ -297,6 +297,7 @@ skipreasons() {
             sed "s|^|$name: |"
     done
 }
+# The failed tests of a ctest run, one "name (how)" line each.
 failednames() {
     sed -n '/^The following tests FAILED:/,$p' "$1" |
         sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(([^)]*)\)$/\1 (\2)/p'
