@@ -1,5 +1,6 @@
 # Installing and packaging: the program in bin/, its manual page, and the
-# README with its two figures in the documentation directory; nothing else.
+# README with what it links to (its figures, the explorer's screenshot and
+# the guide to adding a layer) in the documentation directory; nothing else.
 # A Debian package (cpack -G DEB, or cpack --preset host, armhf or aarch64)
 # adds what Debian asks of every package: a copyright file and a changelog.
 include(GNUInstallDirs)
@@ -16,10 +17,12 @@ add_custom_target(manpage ALL DEPENDS ${PROJECT_BINARY_DIR}/bitplanes.1.gz)
 install(TARGETS bitplanes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES ${PROJECT_BINARY_DIR}/bitplanes.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT program)
-# The figures beside the README as in the source tree, so that its links hold.
+# What the README links to beside it as in the source tree, so that its links
+# hold (tests/installedlinks.sh checks them).
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/road.svg ${PROJECT_SOURCE_DIR}/docs/planes.svg
+              ${PROJECT_SOURCE_DIR}/docs/explorer.png ${PROJECT_SOURCE_DIR}/docs/layers.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT program)
 
 # The Debian package's own files, left out of a plain cmake --install.
@@ -36,14 +39,22 @@ add_custom_target(changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 
-# Debian's name for the architecture the build targets; no package elsewhere.
+# Debian's name for the architecture the build targets. For any other, a
+# build still installs, but makes no package; one that is to check its
+# package stops here, rather than hand the check no architecture.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
   set(debarch amd64)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
   set(debarch armhf)
 elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(debarch arm64)
+elseif(BITPLANES_PACKAGE_CHECK)
+  message(FATAL_ERROR "BITPLANES_PACKAGE_CHECK is on, but cmake/package.cmake knows no Debian "
+                      "architecture for the processor ${CMAKE_SYSTEM_PROCESSOR}: add its name there "
+                      "(and its ELF machine to tests/package.sh)")
 else()
+  message(STATUS "No Debian package for ${CMAKE_SYSTEM_PROCESSOR}: cmake/package.cmake knows no "
+                 "architecture of Debian's for it")
   return()
 endif()
 

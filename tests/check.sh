@@ -4,18 +4,23 @@
 # and undefined-behaviour sanitizers), ARMv7-A (armhf) and AArch64 under
 # qemu-user, each of host, armhf and AArch64 with GCC and with Clang, and
 # WebAssembly with SIMD128 under Node's WASI; runs the quality gates
-# (formatting, clang-tidy, memcheck); and checks that every target prints the
-# same bytes. Warnings are errors throughout. Run as root, it first installs
-# the Debian packages it is missing; otherwise it runs what it can and says
-# what it skipped.
+# (formatting, the page's linter and formatter, clang-tidy, memcheck); and
+# checks that every target prints the same bytes. Warnings are errors
+# throughout. Run as root, it first installs the Debian packages it is
+# missing; with npm (Debian's, if nothing else), it installs the Node.js that
+# tests/node/package-lock.json pins. Otherwise it runs what it can and names
+# what it could not run.
 #
-# It prints one line for each target and gate, then every skipped test with
-# its reason, then the count. The full output of each step is kept under
-# build/logs/, and printed when the step fails.
-set -euo pipefail
+# It prints one line for each target and gate, then what it could not run,
+# every skipped test with its reason, every failed test, and last the count
+# of tests and of failed steps, whatever happened before. The full output of
+# each step is kept under build/logs/, and printed when the step fails.
+set -Eeuo pipefail
 cd "$(dirname "$0")/.."
 
-# What each target and gate needs beyond g++ and cmake.
+# What each target and gate needs beyond g++ and cmake: Debian packages, and
+# node (Node.js, of any version that has WASI) or node20 (Node.js 20.19 or
+# later, which ESLint and Playwright need), which come with npm.
 declare -A needs=(
     [host]="googletest libbenchmark-dev"
     [portable]="googletest libbenchmark-dev"
@@ -25,14 +30,18 @@ declare -A needs=(
     [host-clang]="googletest libbenchmark-dev clang"
     [armhf-clang]="googletest g++-arm-linux-gnueabihf qemu-user clang"
     [aarch64-clang]="googletest g++-aarch64-linux-gnu qemu-user clang"
-    [wasm]="googletest clang lld-14 wasi-libc libclang-rt-14-dev-wasm32 libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 command:node"
+    [wasm]="googletest clang lld-14 wasi-libc libclang-rt-14-dev-wasm32 libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 node"
     [format]="clang-format"
     [tidy]="clang-tidy"
     [memcheck]="valgrind"
-    [web]="command:node command:npm"
+    [web]="node20"
 )
+# The presets built and tested, in this order. Every configure preset of
+# CMakePresets.json is one of them or of programonly: a preset that is
+# neither fails the run, so that a new one cannot go untested unnoticed.
 targets=(host portable asan armhf aarch64 host-clang armhf-clang aarch64-clang wasm)
-gates=(format web tidy memcheck)
+# Built without tests (it has none), its program's output compared.
+programonly=(run)
 # Installed when missing, but no target needs them: without ninja the build
 # uses make, and without llvm (llvm-mca), librsvg2-bin (rsvg-convert),
 # lintian, mandoc, man-db or chromium the cycle tests, the figure rendering
@@ -40,44 +49,195 @@ gates=(format web tidy memcheck)
 # say they skipped. dpkg-dev's dpkg-shlibdeps checks the amd64 package's
 # Depends when it is there.
 tools="ninja-build llvm librsvg2-bin lintian mandoc man-db dpkg-dev chromium"
+# The Node.js the page's tools need; tests/node pins the one installed.
+nodeleast=20.19
 
-# A need is a Debian package, or command:NAME for a command that comes from
-# elsewhere (Node.js, which Debian 12 has only in an older version).
+logs=build/logs
+mkdir -p "$logs"
+started=$SECONDS
+
+stepsrun=0
+failedsteps=()
+passed=0
+failedtests=0
+skippedtests=0
+notrun=()
+# Each skipped or failed test as "name: reason" or "name", in the order met,
+# and the targets it was skipped or failed on.
+reasons=()
+declare -A skippedon=()
+failures=()
+declare -A failedon=()
+
+# The end of every run, however it ends: what could not run, what was
+# skipped, what failed, and the count.
+finish() {
+    local status=$? line
+    trap - ERR
+    if [ ${#notrun[@]} -gt 0 ]; then
+        echo "== not run:"
+        printf '   %s\n' "${notrun[@]}"
+    fi
+    if [ ${#reasons[@]} -gt 0 ]; then
+        echo "== skipped tests, where, and why:"
+        for line in "${reasons[@]}"; do
+            echo "   ${line%%: *} on${skippedon[$line]}:"
+            echo "      ${line#*: }"
+        done
+    fi
+    if [ ${#failures[@]} -gt 0 ]; then
+        echo "== failed tests, and where (their output is above):"
+        for line in "${failures[@]}"; do
+            echo "   $line on${failedon[$line]}"
+        done
+    fi
+    echo "check: $passed passed, $failedtests failed, $skippedtests skipped"
+    local took="$(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s"
+    if [ ${#failedsteps[@]} -eq 0 ] && [ "$status" -eq 0 ]; then
+        echo "steps: $stepsrun run in $took, none failed"
+    else
+        echo "steps: $stepsrun run in $took; failed: ${failedsteps[*]} (logs in $logs/)"
+    fi
+    if [ "$failedtests" -gt 0 ] || [ ${#failedsteps[@]} -gt 0 ] || [ "$status" -ne 0 ]; then
+        exit 1
+    fi
+}
+trap finish EXIT
+# A command of this script that fails outside a step is a fault of the
+# script: named as a failed step, then the run ends with its summary.
+stopped() {
+    failedsteps+=("check.sh:$1")
+    echo "== tests/check.sh stopped at line $1, where this failed: $2"
+}
+trap 'stopped $LINENO "$BASH_COMMAND"' ERR
+
+# Runs a command with its output in $logs/NAME.log, shown if it fails.
+logged() {
+    local name=$1
+    shift
+    stepsrun=$((stepsrun + 1))
+    if "$@" >"$logs/$name.log" 2>&1; then
+        return 0
+    fi
+    echo "== $name failed:"
+    cat "$logs/$name.log"
+    return 1
+}
+# The same, for a step whose failure fails the run.
+step() {
+    logged "$@" || {
+        failedsteps+=("$1")
+        return 1
+    }
+}
+
+# The project's files of some kinds, whether git knows them yet or not.
+projectfiles() {
+    git ls-files --cached --others --exclude-standard "$@" | while read -r f; do
+        [ ! -f "$f" ] || echo "$f"
+    done
+}
+
+nodeversion() { node --version 2>/dev/null | sed 's/^v//'; }
+# What of NEEDS is missing here, one a line.
 missing() {
     local p
     for p in "$@"; do
-        if [ "${p#command:}" != "$p" ]; then
-            command -v "${p#command:}" >/dev/null || echo "$p"
-        else
-            dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' ||
+        case $p in
+        node) command -v node >/dev/null || echo "$p" ;;
+        node20)
+            if [ "$(printf '%s\n' "$nodeleast" "$(nodeversion)" | sort -V | head -1)" != "$nodeleast" ]; then
                 echo "$p"
-        fi
+            fi
+            ;;
+        *)
+            [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] ||
+                echo "$p"
+            ;;
+        esac
     done
 }
 allneeds() { printf '%s\n' "${needs[@]}" | tr ' ' '\n' | sort -u; }
-packages() { printf '%s\n' "$@" | grep -v '^command:' || true; }
+# The Debian packages that give what is missing: Node.js comes through npm.
+packages() {
+    local p npm=
+    for p in "$@"; do
+        case $p in
+        node | node20) npm="nodejs npm" ;;
+        *) echo "$p" ;;
+        esac
+    done
+    if [ -n "$npm" ] && ! command -v npm >/dev/null; then
+        echo "$npm"
+    fi
+}
+ready() { [ -z "$(missing ${needs[$1]})" ]; }
 
+installpackages() {
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "$@"
+}
 wanted=$(packages $(missing $tools $(allneeds)))
 if [ -n "$wanted" ] && [ "$(id -u)" -eq 0 ]; then
     echo "== installing: $(echo $wanted)"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends $wanted >/dev/null
+    step install installpackages $wanted || true
 fi
 
-ready() { [ -z "$(missing ${needs[$1]})" ]; }
-skipped=()
-for t in "${targets[@]}" "${gates[@]}"; do
-    ready "$t" || skipped+=("$t")
+# Node.js and npm at the versions tests/node pins, from the npm registry,
+# installed with whatever npm this machine has, under build/node; where the
+# registry has no Node.js for this processor, the machine's own.
+nodedir=build/node
+installnode() {
+    if ! cmp -s tests/node/package-lock.json "$nodedir/installed-lock.json" || [ ! -x "$nodedir/bin/node" ]; then
+        rm -rf "$nodedir"
+        mkdir -p "$nodedir"
+        cp tests/node/package.json tests/node/package-lock.json "$nodedir/"
+        (cd "$nodedir" && npm ci --no-audit --no-fund)
+        # Linked here by hand: older npm links no command called node.
+        mkdir "$nodedir/bin"
+        local node
+        for node in "$nodedir"/node_modules/node-linux-*/bin/node; do
+            if [ -x "$node" ]; then
+                ln -s "../${node#"$nodedir"/}" "$nodedir/bin/node"
+                ln -s ../node_modules/npm/bin/npm-cli.js "$nodedir/bin/npm"
+                ln -s ../node_modules/npm/bin/npx-cli.js "$nodedir/bin/npx"
+            fi
+        done
+        cp tests/node/package-lock.json "$nodedir/installed-lock.json"
+    fi
+}
+if command -v npm >/dev/null && step node installnode; then
+    if [ -x "$nodedir/bin/node" ]; then
+        PATH=$PWD/$nodedir/bin:$PATH
+        echo "== node: Node.js $(nodeversion) and npm $(npm --version) as tests/node pins them, in $nodedir/"
+    else
+        echo "== node: the npm registry has no Node.js for $(uname -m): using this machine's, $(command -v node || echo none)"
+    fi
+fi
+
+# What cannot run here, and why.
+nothere=()
+for t in "${targets[@]}" format web tidy memcheck; do
+    if ! ready "$t"; then
+        notrun+=("$t: needs $(missing ${needs[$t]} | sed "s/^node$/Node.js/; s/^node20$/Node.js $nodeleast or later/" |
+            paste -sd ' ')")
+        nothere+=("$t")
+    fi
 done
-if [ ${#skipped[@]} -gt 0 ]; then
-    echo "== skipping ${skipped[*]}: packages or commands missing. As root, enable everything with:"
-    echo "   apt-get install $(echo $(packages $(missing $tools $(allneeds))))"
-    for c in $(missing $(allneeds) | sed -n 's/^command://p'); do
-        echo "   and install $c"
-    done
+if [ ${#nothere[@]} -gt 0 ]; then
+    echo "== cannot run ${nothere[*]}: see the end. What they need:"
+    hint=$(echo $(packages $(missing $tools $(allneeds))))
+    [ -z "$hint" ] || echo "   apt-get install $hint"
+    if [ -n "$(missing node20)" ] && command -v npm >/dev/null; then
+        echo "   and Node.js $nodeleast or later, which tests/check.sh installs with npm: see the node step above"
+    elif [ -n "$(missing node20)" ]; then
+        echo "   (Debian's nodejs and npm bring npm, with which tests/check.sh installs the Node.js tests/node pins)"
+    fi
+    [ "$(id -u)" -eq 0 ] || echo "   Run as root, tests/check.sh installs the Debian packages itself."
 fi
 if ! ready host; then
+    failedsteps+=("host")
     echo "== cannot test even the host" >&2
     exit 1
 fi
@@ -86,23 +246,25 @@ if command -v ninja >/dev/null; then
     export CMAKE_GENERATOR=Ninja
 fi
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-sources=$(git ls-files '*.cpp' '*.h')
-logs=build/logs
-mkdir -p "$logs"
 
-failed=()
-# Runs a step with its output in $logs/NAME.log, shown if the step fails.
-step() {
-    local name=$1
-    shift
-    if "$@" >"$logs/$name.log" 2>&1; then
-        return 0
-    fi
-    cat "$logs/$name.log"
-    failed+=("$name")
-    return 1
+# Every configure preset is run here, or the run fails.
+presetsknown() {
+    local p all
+    all=$(cmake --list-presets | sed -nE 's/^ *"([^"]+)".*/\1/p')
+    for p in $all; do
+        if [[ " ${targets[*]} ${programonly[*]} " != *" $p "* ]]; then
+            echo "CMakePresets.json has the preset $p, which tests/check.sh neither tests nor builds:"
+            echo "add it to targets (with what it needs in needs), or to programonly"
+            return 1
+        fi
+    done
+    echo "$(echo "$all" | wc -w)"
 }
+if step presets presetsknown; then
+    echo "== presets: all $(cat "$logs/presets.log") of CMakePresets.json are run here (one that cannot be is named at the end)"
+fi
 
+sources=$(projectfiles '*.cpp' '*.h')
 if ready format; then
     if step format clang-format --dry-run --Werror $sources; then
         echo "== format: $(echo "$sources" | wc -l) files laid out as .clang-format asks"
@@ -113,7 +275,7 @@ fi
 # browser test needs them too), then the web's own gates on every script and
 # on the page.
 if ready web && step npm npm ci --no-audit --no-fund; then
-    scripts=$(git ls-files '*.js' '*.mjs' | wc -l)
+    scripts=$(projectfiles '*.js' '*.mjs' | wc -l)
     if step eslint npx eslint . && step prettier npx prettier --check .; then
         echo "== web: ESLint's recommended rules find nothing in $scripts scripts, and the page" \
             "and scripts are laid out as Prettier asks"
@@ -135,91 +297,170 @@ skipreasons() {
             sed "s|^|$name: |"
     done
 }
+# The failed tests of a ctest run, one "name (how)" line each.
+failednames() {
+    sed -n '/^The following tests FAILED:/,$p' "$1" |
+        sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(([^)]*)\)$/\1 (\2)/p'
+}
 
-tested=()
-passed=0
-skippedtests=0
-# Each skipped test with its reason, in the order met, and where it was skipped.
-reasons=()
-declare -A skippedon=()
+# The wasm build runs its programs and the browser test under the Node.js
+# found above, even in a build directory configured before it was there.
+declare -A configureargs=([wasm]="-DBITPLANES_NODE=$(command -v node || true)")
+built=()
 for t in "${targets[@]}"; do
     ready "$t" || continue
     start=$SECONDS
-    step "$t.configure" cmake --preset "$t" || continue
+    step "$t.configure" cmake --preset "$t" ${configureargs[$t]:-} || continue
     step "$t.build" cmake --build --preset "$t" || continue
-    status=ok
-    step "$t.test" ctest --preset "$t" || status=failed
+    built+=("$t")
+    testsok=true
+    logged "$t.test" ctest --preset "$t" || testsok=false
     console=$logs/$t.test.log
     total=$(sed -nE 's/.* tests failed out of ([0-9]+)$/\1/p' "$console")
     fails=$(sed -nE 's/.* ([0-9]+) tests failed out of [0-9]+$/\1/p' "$console")
     skips=$(grep -c '(Skipped)$' "$console" || true)
-    passed=$((passed + ${total:-0} - ${fails:-0} - skips))
+    ran=$((${total:-0} - ${fails:-0} - skips))
+    passed=$((passed + ran))
+    failedtests=$((failedtests + ${fails:-0}))
     skippedtests=$((skippedtests + skips))
     while IFS= read -r line; do
         [ -n "${skippedon[$line]:-}" ] || reasons+=("$line")
         skippedon[$line]+=" $t"
     done < <(skipreasons "$console" "build/$t/Testing/Temporary/LastTest.log")
-    summary="${total:-no} tests: $((${total:-0} - ${fails:-0} - skips)) passed"
+    while IFS= read -r line; do
+        [ -n "${failedon[$line]:-}" ] || failures+=("$line")
+        failedon[$line]+=" $t"
+    done < <(failednames "$console")
+    # A suite that failed without a failed test (none found, or ctest
+    # itself stopped) is a failed step; failed tests are counted as tests.
+    if ! $testsok && [ "${fails:-0}" -eq 0 ]; then
+        failedsteps+=("$t.test")
+    fi
+    summary="${total:-no} tests: $ran passed"
     [ "${fails:-0}" -eq 0 ] || summary+=", $fails FAILED"
     [ "$skips" -eq 0 ] || summary+=", $skips skipped"
     echo "== $t: built; $summary ($((SECONDS - start)) s)"
-    [ "$status" = ok ] || continue
-    build/"$t"/run >build/"$t"/output.txt
-    tested+=("$t")
 done
 
-if ready memcheck && [ -f build/host/Testing/Temporary/LastTest.log ]; then
-    # The host suite ran it; its verdict, from its output.
-    verdict=$(grep -m1 '^exit status [0-9]*; [0-9]* calloc, ' build/host/Testing/Temporary/LastTest.log || true)
-    echo "== memcheck: the program under valgrind: ${verdict:-did not run}"
+for t in "${programonly[@]}"; do
+    if step "$t.configure" cmake --preset "$t" && step "$t.build" cmake --build --preset "$t"; then
+        built+=("$t")
+        echo "== $t: the program alone built, as the README's command builds it"
+    fi
+done
+
+# Every target must print the same bytes, the host's.
+printed=()
+for t in "${built[@]}"; do
+    if step "$t.run" build/"$t"/run; then
+        cp "$logs/$t.run.log" build/"$t"/output.txt
+        printed+=("$t")
+    fi
+done
+if [ ${#printed[@]} -gt 0 ]; then
+    same=()
+    for t in "${printed[@]}"; do
+        if cmp -s build/"${printed[0]}"/output.txt build/"$t"/output.txt; then
+            same+=("$t")
+        else
+            echo "== output: $t prints other bytes than ${printed[0]} (build/$t/output.txt)"
+            failedsteps+=("$t.output")
+        fi
+    done
+    echo "== output: ${same[*]} print the same $(wc -l <build/"${printed[0]}"/output.txt) lines"
 fi
 
-if ready tidy; then
-    # Each file as a build that compiles it sees it: the host's, or for code
-    # only ARM builds have, the first of those that was built. Any finding
-    # fails; the count of warnings it suppressed in system headers is dropped.
-    tidyfiles=$(for f in $(git ls-files '*.cpp'); do
-        for db in build/host build/aarch64 build/armhf build/wasm; do
-            if grep -qF "\"file\": \"$PWD/$f\"" "$db"/compile_commands.json 2>/dev/null; then
-                printf '%s\n%s\n' "$db" "$f"
+if ready memcheck; then
+    if [[ " ${built[*]} " == *" host "* ]]; then
+        # The host suite ran it; its verdict, from its output.
+        verdict=$(grep -m1 '^exit status [0-9]*; [0-9]* calloc, ' build/host/Testing/Temporary/LastTest.log || true)
+        if [ -n "$verdict" ]; then
+            echo "== memcheck: the program under valgrind: $verdict"
+        else
+            echo "== memcheck: the host suite has no verdict of memcheck's (build/host/Testing/Temporary/LastTest.log)"
+            failedsteps+=("memcheck")
+        fi
+    else
+        notrun+=("memcheck: runs in the host suite, which did not run")
+    fi
+fi
+
+# clang-tidy reads each file as a build that compiles it sees it: the host's,
+# or for code only other builds have, the first of those that was built; and
+# the kernel once more as each Clang build compiles it (their flags are
+# Clang's), so that every layer's header is read. Any finding fails; so does
+# a file of the project that no build compiles, or a header that none of the
+# files read, once every target was built; before that, they are named as not
+# checked.
+everything() { [ ${#built[@]} -eq $((${#targets[@]} + ${#programonly[@]})) ]; }
+tidylist() {
+    local f db dbs=()
+    for db in host aarch64 armhf wasm "${built[@]}"; do
+        if [[ " ${built[*]} " == *" $db "* && " ${dbs[*]} " != *" build/$db "* ]]; then
+            dbs+=("build/$db")
+        fi
+    done
+    for f in $(projectfiles '*.cpp'); do
+        db=none
+        for d in "${dbs[@]}"; do
+            if grep -qF "\"file\": \"$PWD/$f\"" "$d"/compile_commands.json; then
+                db=$d
                 break
             fi
         done
+        echo "$db $f"
     done
-    # The kernel once more as each other layer's build compiles it, so that
-    # every layer's header is read: the Clang builds, whose flags clang-tidy
-    # knows.
-    for db in build/aarch64-clang build/armhf-clang build/wasm; do
-        [ -f "$db/compile_commands.json" ] && printf '%s\n%s\n' "$db" src/transpose.cpp
-    done)
-    tidyall() {
-        printf '%s\n' "$tidyfiles" |
-            xargs -P "$CMAKE_BUILD_PARALLEL_LEVEL" -n 2 sh -c 'clang-tidy -p "$0" --quiet "$1"' 2>&1 |
-            { grep -vE '^[0-9]+ warnings? generated\.$' || true; }
-    }
+    for db in "${dbs[@]}"; do
+        if grep -q '"command": "[^"]*clang++' "$db"/compile_commands.json; then
+            echo "$db src/transpose.cpp"
+        fi
+    done
+}
+# One file: its findings on standard output, the headers it read (the
+# compiler's -H) in OUT.read.
+tidyone() {
+    local db=$1 file=$2 out=$3 status=0
+    clang-tidy -p "$db" --quiet --extra-arg=-H "$file" >"$out" 2>"$out.err" || status=$?
+    sed -nE 's/^\.+ //p' "$out.err" >"$out.read"
+    grep -vE '^\.+ /|^[0-9]+ warnings? generated\.$' "$out.err" >>"$out" || true
+    cat "$out"
+    return "$status"
+}
+export -f tidyone
+tidyall() {
+    local work=$logs/tidy f status=0
+    rm -rf "$work"
+    mkdir -p "$work"
+    : >"$work/unread"
+    grep -v '^none ' <<<"$tidylist" | awk -v work="$work" '{ print $1, $2, work "/" NR }' |
+        xargs -P "$CMAKE_BUILD_PARALLEL_LEVEL" -n 3 bash -c 'tidyone "$@"' tidyone || status=1
+    sort -u "$work"/*.read >"$work/read"
+    for f in $(projectfiles '*.h'); do
+        grep -qxF "$PWD/$f" "$work/read" || echo "$f" >>"$work/unread"
+    done
+    if [ -s "$work/unread" ] && everything; then
+        echo "no file that clang-tidy checks reads $(echo $(cat "$work/unread")): a layer's header is"
+        echo "read only as a Clang build for its instruction set compiles the kernel (docs/layers.md)"
+        status=1
+    fi
+    return "$status"
+}
+if ready tidy; then
+    tidylist=$(tidylist | sort -u)
+    unchecked=$(sed -n 's/^none //p' <<<"$tidylist")
+    checked=$(grep -v '^none ' <<<"$tidylist" || true)
+    if [ -n "$unchecked" ] && everything; then
+        echo "== tidy: no build compiles $(echo $unchecked), so clang-tidy cannot read it"
+        failedsteps+=("tidy.files")
+    elif [ -n "$unchecked" ]; then
+        notrun+=("tidy of $(echo $unchecked): no build that ran here compiles it")
+    fi
     if step tidy tidyall; then
-        echo "== tidy: no finding in $(($(echo "$tidyfiles" | wc -l) / 2)) files from the checks in .clang-tidy"
+        if [ -s "$logs/tidy/unread" ]; then
+            notrun+=("tidy of $(echo $(cat "$logs/tidy/unread")): no build that ran here reads it")
+        fi
+        headers=$(($(projectfiles '*.h' | wc -l) - $(wc -l <"$logs/tidy/unread")))
+        echo "== tidy: no finding in $(awk '{ print $2 }' <<<"$checked" | sort -u | wc -l) files and" \
+            "the $headers headers they include ($(grep -c . <<<"$checked") compilations) from the checks in .clang-tidy"
     fi
-fi
-
-# Every target must print the same bytes.
-for t in "${tested[@]}"; do
-    if ! cmp -s build/host/output.txt build/"$t"/output.txt; then
-        echo "== $t prints other bytes than host"
-        failed+=("$t.output")
-    fi
-done
-echo "== output: ${tested[*]} print the same $(wc -l <build/host/output.txt) lines"
-
-if [ ${#reasons[@]} -gt 0 ]; then
-    echo "== skipped tests, where, and why:"
-    for line in "${reasons[@]}"; do
-        echo "   ${line%%: *} on${skippedon[$line]}:"
-        echo "      ${line#*: }"
-    done
-fi
-echo "check: $passed passed, ${#failed[@]} failed, $skippedtests skipped"
-if [ ${#failed[@]} -gt 0 ]; then
-    echo "failed: ${failed[*]} (logs in $logs/)" >&2
-    exit 1
 fi

@@ -65,6 +65,8 @@ expected="usr/bin/bitplanes
 usr/share/doc/bitplanes/README.md
 usr/share/doc/bitplanes/changelog.gz
 usr/share/doc/bitplanes/copyright
+usr/share/doc/bitplanes/docs/explorer.png
+usr/share/doc/bitplanes/docs/layers.md
 usr/share/doc/bitplanes/docs/planes.svg
 usr/share/doc/bitplanes/docs/road.svg
 usr/share/man/man1/bitplanes.1.gz"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The program as a process, for builds whose suite cannot start processes
 # itself (WebAssembly, under its emulator): it prints the model's text, 624
-# lines, the same bytes on every run and whatever its arguments; and with its
+# lines, the same bytes on every run and whatever its arguments; with its
 # standard output on a full device it runs to its end, says so on standard
-# error and exits with 1.
+# error and exits with 1; and on a pipe that nobody reads it ends quietly
+# with status 141, as a native program that SIGPIPE ends.
 # Usage: programrun.sh PROGRAM MODELTEXT [EMULATOR...]
 set -euo pipefail
 program=$1
@@ -37,4 +38,18 @@ echo "on a full device: exit status $status, \"$(cat "$work/err.txt")\""
 [ "$status" -eq 1 ] || fault "on a full device the program exits with $status, not 1"
 [ "$(cat "$work/err.txt")" = "bitplanes: cannot write standard output: No space left on device" ] ||
     fault "on a full device the program does not say so"
+
+# A pipe whose one reader is gone before the program starts: opened for
+# reading and writing (which does not wait for a reader), opened again for
+# writing alone, then the first descriptor closed.
+mkfifo "$work/pipe"
+exec {both}<>"$work/pipe"
+exec {writer}>"$work/pipe"
+exec {both}<&-
+status=0
+"$@" "$program" >&"$writer" 2>"$work/err.txt" || status=$?
+exec {writer}>&-
+echo "on a pipe nobody reads: exit status $status, \"$(cat "$work/err.txt")\""
+[ "$status" -eq 141 ] || fault "on a pipe nobody reads the program exits with $status, not 141"
+[ ! -s "$work/err.txt" ] || fault "on a pipe nobody reads the program writes to standard error"
 exit "$bad"

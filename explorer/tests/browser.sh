@@ -19,4 +19,4 @@ if [ ! -d "$root/node_modules/playwright-core" ] || [ ! -d "$root/node_modules/a
 fi
 cd "$root"
 BITPLANES_EXPLORER=$page BITPLANES_CHROMIUM=$(command -v "$chromium") \
-    BITPLANES_RUN=$(printf '%s\n' "$@") exec "$node" --test explorer/tests/
+    BITPLANES_RUN=$(printf '%s\n' "$@") exec "$node" --test explorer/tests/*.test.mjs
