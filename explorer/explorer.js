@@ -52,17 +52,22 @@
   const $ = (id) => document.getElementById(id);
   const hex2 = (byte) => byte.toString(16).padStart(2, "0");
   const bitsOf = (byte) => [0, 1, 2, 3, 4, 5, 6, 7].filter((bit) => (byte >> bit) & 1);
-  const plural = (n, one, many) => `${n.toLocaleString("en")} ${n === 1 ? one : many}`;
+  // 1234567 as 1,234,567 (without Intl, whose first use is slow).
+  const thousands = (n) => String(n).replace(/\B(?=(\d{3})+$)/g, ",");
+  const plural = (n, one, many) => `${thousands(n)} ${n === 1 ? one : many}`;
 
   // ---- The kernel's modules ----------------------------------------------
 
+  const decoded = {};
   function moduleBytes(layer) {
-    const text = atob($(`module-${layer}`).textContent.trim());
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; i++) {
-      bytes[i] = text.charCodeAt(i);
+    if (!decoded[layer]) {
+      const text = atob($(`module-${layer}`).textContent.trim());
+      decoded[layer] = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; i++) {
+        decoded[layer][i] = text.charCodeAt(i);
+      }
     }
-    return bytes;
+    return decoded[layer];
   }
 
   // The few WASI calls the module's C library makes: its writes come to
@@ -158,14 +163,16 @@
       const errors = [];
       onwrite = (fd, data) =>
         fd === 1 ? onprint(decoder.decode(data)) : errors.push(decoder.decode(data));
+      let result;
       try {
-        return call();
+        result = call();
       } finally {
         onwrite = () => {};
-        if (errors.length > 0) {
-          throw new Error(`the kernel wrote to standard error: ${errors.join("")}`);
-        }
       }
+      if (errors.length > 0) {
+        throw new Error(`the kernel wrote to standard error: ${errors.join("")}`);
+      }
+      return result;
     };
     const description = readDescription(cstring(kernel.describe()));
     return {
@@ -290,7 +297,9 @@
     blocks: [],
     at: 0,
     timer: null,
-    drawn: {}, // what the canvases and the dump last showed
+    onTestVector: true,
+    room: 0, // the width the whole buffer's bitmap may take
+    drawn: {}, // what the figure, the canvases and the dump last showed
     firstDrawn: false,
   };
 
@@ -304,9 +313,11 @@
     const reports = kernel().run(input);
     state.input = input;
     state.inputName = name;
+    state.onTestVector = sameBytes(input, kernel().testvector);
     state.steps = stepsOf(reports);
     state.blocks = indexSteps(state.steps);
-    state.drawn = {};
+    // The same steps and addresses now hold other values.
+    Object.assign(state.drawn, { source: null, planes: null, dump: null });
   }
 
   // The step at number (1 on) of block.
@@ -339,125 +350,243 @@
 
   // A byte as a table shows it: its value in hexadecimal and its eight bits,
   // bit 7 first, side by side; under the value an optional note, under the
-  // bits the lane each gathered bit was loaded in, where tags (bit → lane)
-  // says. Stacked, narrower: the value and a line of text (under) above the
-  // bits, bit mark marked.
-  function byteCell(
-    byte,
-    { tags = new Map(), note = "", stacked = false, under = "", mark = -1 } = {},
-  ) {
-    const bits = [];
-    const lanes = [];
-    for (let bit = 7; bit >= 0; bit--) {
-      const lane = tags.get(bit);
-      const cls = lane === undefined ? (bit === mark ? "next" : undefined) : `l${lane}`;
-      bits.push(h("span", { class: cls }, String((byte >> bit) & 1)));
-      lanes.push(h("span", { class: cls }, lane === undefined ? "\u00a0" : String(lane)));
-    }
-    return h(
+  // bits the lane each gathered bit was loaded in. Stacked, narrower: the
+  // value and a line of text above the bits. The parts are made once
+  // (byteSlots) and filled for each byte shown (fillByte).
+  function byteSlots({ stacked = false } = {}) {
+    const slot = () => h("span");
+    const slots = {
+      value: h("span", { class: "value" }),
+      bits: Array.from({ length: 8 }, slot),
+      lanes: stacked ? [] : Array.from({ length: 8 }, slot),
+      note: h("span", { class: stacked ? "under" : "note" }),
+    };
+    slots.bitsBox = h("span", { class: "bits" }, slots.bits);
+    slots.lanesBox = stacked ? "" : h("span", { class: "tags" }, slots.lanes);
+    slots.node = h(
       "div",
       { class: stacked ? "byte stacked" : "byte" },
-      h("span", { class: "value" }, hex2(byte)),
-      h("span", { class: "bits", title: `binary ${byteBinary(byte)}` }, bits),
-      under ? h("span", { class: "under" }, under) : "",
-      note ? h("span", { class: "note" }, note) : "",
-      stacked ? "" : h("span", { class: "tags", title: tagWords(tags) }, lanes),
+      slots.value,
+      slots.bitsBox,
+      slots.note,
+      slots.lanesBox,
     );
+    return slots;
   }
 
+  // Fills a byte's parts: tags maps a bit to the lane it was loaded in,
+  // note is the text beside the value, mark a bit to mark (or -1).
+  function fillByte(slots, byte, { tags = NO_TAGS, note = "", mark = -1 } = {}) {
+    setText(slots.value, hex2(byte));
+    setText(slots.note, note);
+    for (let i = 0; i < 8; i++) {
+      const bit = 7 - i;
+      const lane = tags.get(bit);
+      const cls = lane === undefined ? (bit === mark ? "next" : "") : `l${lane}`;
+      setText(slots.bits[i], String((byte >> bit) & 1));
+      setClass(slots.bits[i], cls);
+      if (slots.lanes.length > 0) {
+        setText(slots.lanes[i], lane === undefined ? "\u00a0" : String(lane));
+        setClass(slots.lanes[i], cls);
+      }
+    }
+    slots.bitsBox.title = `binary ${byteBinary(byte)}`;
+    if (slots.lanesBox) {
+      slots.lanesBox.title = tagWords(tags);
+    }
+  }
+
+  // Changes a node's text or class only where it differs: most of a view
+  // stays the same from one step to the next.
+  function setText(node, text) {
+    if (node.firstChild === null) {
+      node.textContent = text;
+    } else if (node.firstChild.data !== text) {
+      node.firstChild.data = text;
+    }
+  }
+
+  function setClass(node, cls) {
+    if (node.className !== cls) {
+      node.className = cls;
+    }
+  }
+
+  const NO_TAGS = new Map();
   const byteBinary = (byte) => byte.toString(2).padStart(8, "0");
   const tagWords = (tags) =>
     tags.size === 0
       ? "no gathered bit"
       : `bits ${[...tags.keys()].join(", ")} from lanes ${[...tags.values()].join(", ")}`;
 
-  // The lane column: lane i, and the element whose byte it holds.
-  function laneHead(lane, vector, block) {
-    const element = 16 * block + VECTOR_ELEMENTS[vector] + lane;
-    return h(
-      "th",
-      { scope: "row", class: "lane", title: `lane ${lane}: element ${element}` },
-      String(lane),
-      h("small", {}, `e${element}`),
-    );
-  }
-
-  function columnHead(title, detail, cls) {
-    return h("th", { scope: "col", class: cls }, title, detail ? h("small", {}, detail) : "");
-  }
-
   // ---- Step views ---------------------------------------------------------------
 
-  // The block's 32 bytes in address order, each marked low or high.
-  function memoryGrid(step, cls = "") {
-    const bytes = state.input.subarray(32 * step.block, 32 * step.block + 32);
-    const cells = Array.from(bytes, (byte, at) => {
-      const element = 16 * step.block + (at >> 1);
-      const half = at & 1 ? "high" : "low";
-      return h(
-        "li",
-        { class: half, title: `byte ${at}: the ${half} byte of element ${element}` },
-        h("small", {}, String(at)),
-        h("span", { class: "value" }, hex2(byte)),
-        h("small", {}, `e${element}`),
-      );
+  // Each kind of step has its view: made once (make), filled with a step's
+  // values (fill) and, for a gather, marked for each of its five steps
+  // (mark). The views not in use are hidden.
+
+  // The block's 32 bytes in address order, low and high bytes told apart.
+  function makeMemory(cls = "") {
+    const cells = Array.from({ length: 32 }, (_, at) => {
+      const parts = [h("small", {}, String(at)), h("span", { class: "value" }), h("small")];
+      return { node: h("li", { class: at & 1 ? "high" : "low" }, parts), parts };
     });
-    return h(
+    const list = h(
       "ol",
       { class: `memory ${cls}`, start: "0", "aria-label": "The block's bytes in memory" },
-      cells,
+      cells.map((c) => c.node),
     );
+    const fill = (step) => {
+      const bytes = state.input.subarray(32 * step.block, 32 * step.block + 32);
+      cells.forEach(({ node, parts }, at) => {
+        const element = 16 * step.block + (at >> 1);
+        const half = at & 1 ? "high" : "low";
+        parts[1].textContent = hex2(bytes[at]);
+        parts[2].textContent = `e${element}`;
+        node.title = `byte ${at}: the ${half} byte of element ${element}`;
+      });
+    };
+    return { node: list, fill };
   }
 
-  function drawInput(step) {
-    return [
-      memoryGrid(step),
-      h(
-        "p",
-        { class: "legend" },
-        "Each element is two bytes, ",
-        h("span", { class: "swatch low" }, "low"),
-        " (solid) then ",
-        h("span", { class: "swatch high" }, "high"),
-        " (dashed); top: the address in the block, bottom: the element.",
-      ),
-    ];
+  function makeInput() {
+    const memory = makeMemory();
+    const legend = h(
+      "p",
+      { class: "legend" },
+      "Each element is two bytes, ",
+      h("span", { class: "swatch low" }, "low"),
+      " (solid) then ",
+      h("span", { class: "swatch high" }, "high"),
+      " (dashed); top: the address in the block, bottom: the element.",
+    );
+    return { nodes: [memory.node, legend], fill: memory.fill };
+  }
+
+  // A table of four vectors, lanes as rows, each byte stacked: its value,
+  // a line of text, its bits.
+  function makeVectors(cls, columnClasses = []) {
+    const caption = h("caption");
+    const titles = [0, 1, 2, 3].map(() => [h("span"), h("small")]);
+    const head = h(
+      "tr",
+      {},
+      h("th", { scope: "col", class: "lane" }, "lane"),
+      titles.map((title, v) => h("th", { scope: "col", class: columnClasses[v] ?? "" }, title)),
+    );
+    const slots = [];
+    const rows = [];
+    for (let lane = 0; lane < 8; lane++) {
+      slots.push([0, 1, 2, 3].map(() => byteSlots({ stacked: true })));
+      rows.push(
+        h(
+          "tr",
+          {},
+          h("th", { scope: "row", class: "lane" }, String(lane)),
+          slots[lane].map((s, v) => h("td", { class: columnClasses[v] ?? "" }, s.node)),
+        ),
+      );
+    }
+    const table = h(
+      "table",
+      { class: `lanes ${cls}` },
+      caption,
+      h("thead", {}, head),
+      h("tbody", {}, rows),
+    );
+    return { table, caption, titles, slots };
   }
 
   // The four vectors as loaded: lane i of each, with the input byte it came
   // from; low bytes and high bytes drawn apart.
-  function drawLoad(step) {
-    const head = h("tr", {}, h("th", { scope: "col" }, "lane"));
-    for (const r of step.reports) {
-      head.append(
-        columnHead(VECTORS[r.vector], `${VECTOR_BYTE[r.vector]} bytes`, VECTOR_BYTE[r.vector]),
-      );
-    }
-    const rows = [];
-    for (let lane = 0; lane < 8; lane++) {
-      const row = h("tr", {}, h("th", { scope: "row", class: "lane" }, String(lane)));
-      for (const r of step.reports) {
-        const at = 2 * (VECTOR_ELEMENTS[r.vector] + lane) + (r.vector & 1);
-        row.append(
-          h(
-            "td",
-            { class: VECTOR_BYTE[r.vector] },
-            byteCell(r.lanes[lane], { stacked: true, under: `byte ${at}` }),
-          ),
-        );
-      }
-      rows.push(row);
-    }
-    return [
-      memoryGrid(step, "wide-only"),
+  function makeLoad() {
+    const memory = makeMemory("wide-only");
+    const vectors = makeVectors(
+      "load",
+      [0, 1, 2, 3].map((v) => VECTOR_BYTE[v]),
+    );
+    vectors.caption.textContent =
+      "The four vectors as loaded: lane i holds byte 2i or 2i + 1 of its half";
+    const fill = (step) => {
+      memory.fill(step);
+      step.reports.forEach((r, column) => {
+        vectors.titles[column][0].textContent = VECTORS[r.vector];
+        vectors.titles[column][1].textContent = `${VECTOR_BYTE[r.vector]} bytes`;
+        r.lanes.forEach((byte, lane) => {
+          const at = 2 * (VECTOR_ELEMENTS[r.vector] + lane) + (r.vector & 1);
+          fillByte(vectors.slots[lane][column], byte, { note: `byte ${at}` });
+        });
+      });
+    };
+    return { nodes: [memory.node, vectors.table], fill };
+  }
+
+  // The four vectors after the pass's shift, bit 0 marked as the next
+  // pass's bit unless there is none.
+  function makeShift() {
+    const vectors = makeVectors("shift");
+    const fill = (step) => {
+      const last = step.pass === passCount() - 1;
+      vectors.caption.textContent = last
+        ? `After pass ${step.pass}, the last: the four vectors shifted right by one, not used again`
+        : `After pass ${step.pass}: the four vectors shifted right by one; bit 0 is now bit ` +
+          `${step.pass + 1} of the loaded bytes`;
+      step.reports.forEach((r, column) => {
+        vectors.titles[column][0].textContent = `${VECTORS[r.vector]} >> ${step.pass + 1}`;
+        vectors.titles[column][1].textContent = `${VECTOR_BYTE[r.vector]} bytes`;
+        r.lanes.forEach((byte, lane) => {
+          fillByte(vectors.slots[lane][column], byte, { mark: last ? -1 : 0 });
+        });
+      });
+    };
+    return { nodes: [vectors.table], fill };
+  }
+
+  // The four single-lane stores: which byte went where, and, beside them,
+  // the block's share of the planes with the stored bytes outlined.
+  function makeStore() {
+    const caption = h("caption");
+    const head = h(
+      "tr",
+      {},
+      ["from", "lane 0", "offset", "plane", "its byte"].map((t) => h("th", { scope: "col" }, t)),
+    );
+    const rows = [0, 1, 2, 3].map(() => ({
+      from: h("th", { scope: "row" }),
+      byte: byteSlots(),
+      cells: [
+        h("td", { class: "offset" }),
+        h("td", { class: "plane" }),
+        h("td", { class: "column" }),
+      ],
+    }));
+    const table = h(
+      "table",
+      { class: "lanes store" },
+      caption,
+      h("thead", {}, head),
       h(
-        "table",
-        { class: "lanes load" },
-        h("caption", {}, "The four vectors as loaded: lane i holds byte 2i or 2i + 1 of its half"),
-        h("thead", {}, head),
-        h("tbody", {}, rows),
+        "tbody",
+        {},
+        rows.map((r) => h("tr", {}, r.from, h("td", {}, r.byte.node), r.cells)),
       ),
-    ];
+    );
+    // Bit i of a stored byte is lane i's: so the plane keeps element order.
+    const allBits = new Map([0, 1, 2, 3, 4, 5, 6, 7].map((bit) => [bit, bit]));
+    const fill = (step) => {
+      caption.textContent =
+        `Pass ${step.pass}: the four single-lane stores into planes ${step.pass} and ` +
+        `${step.pass + 8}`;
+      step.reports.forEach((r, i) => {
+        rows[i].from.textContent = VECTORS[r.vector];
+        fillByte(rows[i].byte, r.lanes[0], { tags: allBits });
+        const [offset, plane, column] = rows[i].cells;
+        offset.textContent = String(r.offset);
+        plane.textContent = String(r.offset >> 5);
+        column.textContent = String(r.offset & 31);
+      });
+    };
+    return { nodes: [table], fill, show: () => table.after($("blockmap-box")) };
   }
 
   // Which lanes of the operand a pairwise add sums into each result lane,
@@ -514,194 +643,181 @@
   // The columns of a gather, in order: the vector it starts from, the AND
   // with its operand, the shift with its operand, and the three adds, each
   // after the lines of its pairs. near: the columns a narrow screen keeps
-  // for each instruction.
-  function gatherColumns(step) {
+  // for each instruction, its operands and its result.
+  const GATHER_COLUMNS = [
+    { key: "source" },
+    { key: "mask", operand: true },
+    { key: "vand", near: ["source", "mask", "vand"] },
+    { key: "shift", operand: true },
+    { key: "vshl", near: ["vand", "shift", "vshl"] },
+    ...[1, 2, 3].flatMap((add) => [
+      { key: `link${add}`, link: add },
+      {
+        key: `add${add}`,
+        add,
+        near: [add === 1 ? "vshl" : `add${add - 1}`, `link${add}`, `add${add}`],
+      },
+    ]),
+  ];
+
+  // What each column of a gather shows for a step of it: a title, a line
+  // under it, and the vector, as lanes or as the step that made it.
+  function gatherValues(step) {
     const { onemask, laneshift } = kernel().description;
     const [vand, vshl, ...adds] = step.gather.steps;
     const name = VECTORS[step.vector];
     const k = step.pass;
-    return [
-      {
-        key: "source",
+    return {
+      source: {
         title: k === 0 ? `${name} as loaded` : `${name} >> ${k}`,
         detail: `bit ${k} in bit 0`,
         lanes: step.gather.source,
       },
-      { key: "mask", title: "one-mask", detail: "AND", lanes: onemask, operand: true },
-      { key: "vand", title: "vand", step: vand, near: ["source", "mask", "vand"] },
-      { key: "shift", title: "lane-shift", detail: "shift by", lanes: laneshift, operand: true },
-      { key: "vshl", title: "vshl.u8", step: vshl, near: ["vand", "shift", "vshl"] },
-      ...adds.flatMap((add, a) => [
-        { key: `link${a + 1}`, link: a + 1 },
-        {
-          key: `add${a + 1}`,
-          title: "vpadd.i8",
-          detail: `add ${a + 1} of 3`,
-          step: add,
-          near: [a === 0 ? "vshl" : `add${a}`, `link${a + 1}`, `add${a + 1}`],
-        },
-      ]),
-    ];
+      mask: { title: "one-mask", detail: "AND", lanes: onemask },
+      vand: { title: "vand", detail: "", step: vand },
+      shift: { title: "lane-shift", detail: "shift by", lanes: laneshift },
+      vshl: { title: "vshl.u8", detail: "", step: vshl },
+      ...Object.fromEntries(
+        adds.map((add, a) => [
+          `add${a + 1}`,
+          { title: "vpadd.i8", detail: `add ${a + 1} of 3`, step: add },
+        ]),
+      ),
+    };
   }
 
-  function drawGather(step) {
+  function makeGather() {
+    const marked = [];
+    const cell = (tag, column, attributes, ...children) => {
+      const node = h(
+        tag,
+        { ...attributes, class: `c-${column.key} ${attributes.class ?? ""}` },
+        ...children,
+      );
+      marked.push({ node, column, body: tag === "td" && !column.link });
+      return node;
+    };
+    const titles = {};
+    const head = h("tr", {}, h("th", { scope: "col", class: "lane" }, "lane"));
+    for (const c of GATHER_COLUMNS) {
+      titles[c.key] = [h("span"), h("small")];
+      head.append(
+        c.link
+          ? cell("td", c, { class: "link" })
+          : cell("th", c, { scope: "col", class: c.operand ? "operand" : "" }, titles[c.key]),
+      );
+    }
     const pairs = addPairs();
     const tags = gatherTags(pairs);
-    const columns = gatherColumns(step);
-    const near = new Set(columns.find((c) => c.step === step).near);
-    const shown = (c) => !c.step || c.step.index <= step.index;
-    const cls = (c) =>
-      [
-        `c-${c.key}`,
-        near.has(c.key) ? "" : "far",
-        c.step === step ? "current" : "",
-        c.operand ? "operand" : "",
-        c.link ? "link" : "",
-      ]
-        .filter(Boolean)
-        .join(" ");
-    const head = h("tr", {}, h("th", { scope: "col", class: "lane" }, "lane"));
-    for (const c of columns) {
-      head.append(c.link ? h("td", { class: cls(c) }) : columnHead(c.title, c.detail, cls(c)));
-    }
+    const elements = [];
+    const slots = {};
     const rows = [];
     for (let lane = 0; lane < 8; lane++) {
-      const row = h("tr", {}, laneHead(lane, step.vector, step.block));
-      for (const c of columns) {
-        if (c.link) {
-          if (lane === 0) {
-            row.append(h("td", { class: cls(c), rowspan: 8 }, addLines(pairs, c.link)));
-          }
-          continue;
+      elements.push(h("small"));
+      const row = h(
+        "tr",
+        {},
+        h("th", { scope: "row", class: "lane" }, String(lane), elements[lane]),
+      );
+      for (const c of GATHER_COLUMNS) {
+        if (c.link && lane === 0) {
+          row.append(cell("td", c, { class: "link", rowspan: 8 }, addLines(pairs, c.link)));
+        } else if (!c.link) {
+          const byte = byteSlots();
+          (slots[c.key] ??= []).push(byte);
+          const repeat = c.add && pairs[lane].repeat;
+          const classes = [c.operand ? "operand" : "", repeat ? "repeat" : ""].join(" ");
+          row.append(cell("td", c, { class: classes }, byte.node));
         }
-        const lanes = c.lanes ?? c.step.reports[0].lanes;
-        const pair = c.key.startsWith("add") ? pairs[lane] : null;
-        const cell = h("td", {
-          class: `${cls(c)}${pair?.repeat ? " repeat" : ""}`,
-          "aria-current": c.step === step ? "step" : undefined,
-        });
-        if (shown(c)) {
-          cell.append(
-            byteCell(lanes[lane], {
-              tags: tags[c.key]?.[lane] ?? new Map(),
-              note: pair ? `${pair.repeat ? "↻" : "="}${pair.lanes.join("+")}` : "",
-            }),
-          );
-        } else {
-          cell.append(h("span", { class: "pending" }, "not yet"));
-        }
-        row.append(cell);
       }
       rows.push(row);
     }
-    const elements = `elements ${16 * step.block + VECTOR_ELEMENTS[step.vector]}-${16 * step.block + VECTOR_ELEMENTS[step.vector] + 7}`;
-    return [
-      h(
-        "table",
-        { class: "lanes gather" },
-        h(
-          "caption",
-          {},
-          `Pass ${step.pass}: bit ${step.pass} of the loaded bytes, gathered from ${VECTORS[step.vector]} (the ${VECTOR_BYTE[step.vector]} bytes of ${elements}) into one byte`,
-        ),
-        h("thead", {}, head),
-        h("tbody", {}, rows),
-      ),
-      h(
-        "p",
-        { class: "legend" },
-        "Under each bit: the lane it was loaded in, also by colour. ",
-        h("span", { class: "swatch" }, "="),
-        " a sum of the first operand's lanes, ",
-        h("span", { class: "swatch repeat" }, "↻"),
-        " the same sum of the second operand, the same register: a repeat (hatched, dashed lines).",
-      ),
-    ];
+    const caption = h("caption");
+    const table = h(
+      "table",
+      { class: "lanes gather" },
+      caption,
+      h("thead", {}, head),
+      h("tbody", {}, rows),
+    );
+    const legend = h(
+      "p",
+      { class: "legend" },
+      "Under each bit: the lane it was loaded in, also by colour. ",
+      h("span", { class: "swatch" }, "="),
+      " a sum of the first operand's lanes, ",
+      h("span", { class: "swatch repeat" }, "↻"),
+      " the same sum of the second operand, the same register: a repeat (hatched, dashed lines).",
+    );
+
+    // A gather's values: the vector it starts from, the operands, each
+    // instruction's result, and where each gathered bit is.
+    let values = null;
+    const fill = (step) => {
+      values = gatherValues(step);
+      const first = 16 * step.block + VECTOR_ELEMENTS[step.vector];
+      caption.textContent =
+        `Pass ${step.pass}: bit ${step.pass} of the loaded bytes, gathered from ` +
+        `${VECTORS[step.vector]} (the ${VECTOR_BYTE[step.vector]} bytes of elements ` +
+        `${first}-${first + 7}) into one byte`;
+      elements.forEach((small, lane) => (small.textContent = `e${first + lane}`));
+      for (const [key, { title, detail, lanes, step: made }] of Object.entries(values)) {
+        titles[key][0].textContent = title;
+        titles[key][1].textContent = detail;
+        const bytes = lanes ?? made.reports[0].lanes;
+        slots[key].forEach((byte, lane) => {
+          const pair = key.startsWith("add") ? pairs[lane] : null;
+          const note = pair ? `${pair.repeat ? "↻" : "="}${pair.lanes.join("+")}` : "";
+          fillByte(byte, bytes[lane], { tags: tags[key]?.[lane], note });
+        });
+      }
+    };
+
+    // This step's column, the columns still to come (their values hidden),
+    // and the columns a narrow screen leaves out.
+    const mark = (step) => {
+      const here = GATHER_COLUMNS.find((c) => values[c.key]?.step === step);
+      const near = new Set(here.near);
+      for (const { node, column, body } of marked) {
+        const made = values[column.key]?.step;
+        const current = column === here;
+        node.classList.toggle("current", current);
+        node.classList.toggle("far", !near.has(column.key));
+        node.classList.toggle("pending", body && made !== undefined && made.index > step.index);
+        if (current && body) {
+          node.setAttribute("aria-current", "step");
+        } else {
+          node.removeAttribute("aria-current");
+        }
+      }
+    };
+    return { nodes: [table, legend], fill, mark };
   }
 
-  // The four single-lane stores: which byte went where.
-  function drawStore(step) {
-    const head = h(
-      "tr",
-      {},
-      ["from", "lane 0", "offset", "plane", "its byte"].map((t) => h("th", { scope: "col" }, t)),
-    );
-    const allBits = new Map([0, 1, 2, 3, 4, 5, 6, 7].map((bit) => [bit, bit]));
-    const rows = step.reports.map((r) =>
-      h(
-        "tr",
-        {},
-        h("th", { scope: "row" }, VECTORS[r.vector]),
-        h("td", {}, byteCell(r.lanes[0], { tags: allBits })),
-        h("td", { class: "offset" }, String(r.offset)),
-        h("td", { class: "plane" }, String(r.offset >> 5)),
-        h("td", { class: "column" }, String(r.offset & 31)),
-      ),
-    );
-    return [
-      h(
-        "table",
-        { class: "lanes store" },
-        h(
-          "caption",
-          {},
-          `Pass ${step.pass}: the four single-lane stores into planes ${step.pass} and ${step.pass + 8}`,
-        ),
-        h("thead", {}, head),
-        h("tbody", {}, rows),
-      ),
-      $("blockmap-box"),
-    ];
-  }
-
-  // The four vectors after the pass's shift, bit 0 marked as the next
-  // pass's bit unless there is none.
-  function drawShift(step) {
-    const last = step.pass === passCount() - 1;
-    const head = h(
-      "tr",
-      {},
-      h("th", { scope: "col" }, "lane"),
-      step.reports.map((r) =>
-        columnHead(`${VECTORS[r.vector]} >> ${step.pass + 1}`, VECTOR_BYTE[r.vector] + " bytes"),
-      ),
-    );
-    const rows = [];
-    for (let lane = 0; lane < 8; lane++) {
-      rows.push(
-        h(
-          "tr",
-          {},
-          h("th", { scope: "row", class: "lane" }, String(lane)),
-          step.reports.map((r) =>
-            h("td", {}, byteCell(r.lanes[lane], { stacked: true, mark: last ? -1 : 0 })),
-          ),
-        ),
-      );
-    }
-    const caption = last
-      ? `After pass ${step.pass}, the last: the four vectors shifted right by one, not used again`
-      : `After pass ${step.pass}: the four vectors shifted right by one; bit 0 is now bit ${step.pass + 1} of the loaded bytes`;
-    return [
-      h(
-        "table",
-        { class: "lanes shift" },
-        h("caption", {}, caption),
-        h("thead", {}, head),
-        h("tbody", {}, rows),
-      ),
-    ];
-  }
-
+  // The view of each kind of step, and what it is filled from: a gather's
+  // view is filled once for its five steps.
   const VIEWS = {
-    input: drawInput,
-    load: drawLoad,
-    vand: drawGather,
-    vshl: drawGather,
-    vpadd: drawGather,
-    store: drawStore,
-    vshr: drawShift,
+    input: { make: makeInput },
+    load: { make: makeLoad },
+    vand: { make: makeGather, shared: "gather" },
+    vshl: { make: makeGather, shared: "gather" },
+    vpadd: { make: makeGather, shared: "gather" },
+    store: { make: makeStore },
+    vshr: { make: makeShift },
   };
+  const madeViews = {};
+
+  // The view for a kind of step, made and put in the figure the first time.
+  function viewFor(kind) {
+    const name = VIEWS[kind].shared ?? kind;
+    if (!madeViews[name]) {
+      const view = VIEWS[kind].make();
+      view.box = h("div", { class: `view view-${name}`, hidden: true }, view.nodes);
+      $("figure").append(view.box);
+      madeViews[name] = view;
+    }
+    return madeViews[name];
+  }
 
   // The step in words: where it is, and which instruction.
   function describeStep(step) {
@@ -713,7 +829,7 @@
     if (step.kind !== "load") {
       where.push(`pass ${step.pass}`);
     }
-    if (VIEWS[step.kind] === drawGather) {
+    if (step.gather) {
       where.push(VECTORS[step.vector]);
     }
     const nth = step.kind === "vpadd" ? `, add ${step.add} of 3` : "";
@@ -761,12 +877,25 @@
     const { where, what, kind } = describeStep(step);
     $("position").textContent = `${where.join(", ")}: ${what}`;
     $("explanation").textContent = explanation(step);
-    $("here").replaceChildren(...drawHere(step.kind === "input" ? null : kind, step));
-    const figure = $("figure");
-    figure.className = `figure kind-${step.kind}`;
-    // The block's share of the planes goes home unless the step shows it.
-    $("blockmap-home").after($("blockmap-box"));
-    figure.replaceChildren(...VIEWS[step.kind](step));
+    if (state.drawn.here !== kind) {
+      $("here").replaceChildren(...drawHere(step.kind === "input" ? null : kind, step));
+      state.drawn.here = kind;
+    }
+    const view = viewFor(step.kind);
+    const source = step.gather ?? step;
+    if (state.drawn.view !== view) {
+      state.drawn.view?.box.setAttribute("hidden", "");
+      view.box.removeAttribute("hidden");
+      // The block's share of the planes goes home unless the view shows it.
+      $("blockmap-home").after($("blockmap-box"));
+      view.show?.();
+      state.drawn.view = view;
+    }
+    if (state.drawn.source !== source) {
+      view.fill(step);
+      state.drawn.source = source;
+    }
+    view.mark?.(step);
   }
 
   function drawTrace() {
@@ -799,58 +928,85 @@
         text: read("--text"),
         outline: read("--outline"),
       };
+      state.drawn.palette.onePixel = pixelOf(state.drawn.palette.one);
+      state.drawn.palette.zeroPixel = pixelOf(state.drawn.palette.zero);
     }
     return state.drawn.palette;
   }
 
-  // A canvas sized for width × tall CSS pixels on this screen.
+  // A canvas sized for width × tall CSS pixels on this screen (resized only
+  // when that changes, which costs a new backing store), with its geometry
+  // in its data attributes.
   function sizeCanvas(canvas, width, tall, geometry) {
     const scale = window.devicePixelRatio || 1;
-    canvas.width = Math.round(width * scale);
-    canvas.height = Math.round(tall * scale);
-    canvas.style.width = `${width}px`;
-    canvas.style.height = `${tall}px`;
-    Object.assign(canvas.dataset, geometry, { scale });
+    const [pixelsWide, pixelsTall] = [Math.round(width * scale), Math.round(tall * scale)];
     const g = canvas.getContext("2d");
+    if (canvas.width !== pixelsWide || canvas.height !== pixelsTall) {
+      delete canvas.dataset.labelled;
+      canvas.width = pixelsWide;
+      canvas.height = pixelsTall;
+      canvas.style.width = `${width}px`;
+      canvas.style.height = `${tall}px`;
+      // Set once: a font is slow to set, and a canvas keeps it until resized.
+      g.font = "10px monospace";
+      g.textBaseline = "middle";
+      g.imageSmoothingEnabled = false;
+    }
+    Object.assign(canvas.dataset, geometry, { scale });
     g.setTransform(scale, 0, 0, scale, 0, 0);
     return g;
   }
 
+  // A colour as the 32-bit pixel an ImageData holds (bytes R, G, B, A).
+  function pixelOf(colour) {
+    const probe = document.createElement("canvas").getContext("2d", { willReadFrequently: true });
+    probe.fillStyle = colour;
+    probe.fillRect(0, 0, 1, 1);
+    return new Uint32Array(probe.getImageData(0, 0, 1, 1).data.buffer)[0];
+  }
+
   // Every bit of the buffer, one cell each: plane p at row p, element n at
-  // column n; the bytes this step stores outlined.
+  // column n; the bytes this step stores outlined. The bits are put in a
+  // 256 × 16 image, one pixel a bit, and each plane's row drawn from it
+  // cell-sized.
   function drawOverview(planes, stored, colours) {
     const canvas = $("bitmap");
-    const room = canvas.parentElement.clientWidth - OVERVIEW.left - 4;
+    const room = state.room - OVERVIEW.left - 4;
     const cell = Math.max(1, Math.min(OVERVIEW.largest, Math.floor(room / 256)));
     const { left, top, height, pitch, gap } = OVERVIEW;
     const width = left + 256 * cell + 4;
     const tall = top + 16 * pitch + gap + 2;
     const g = sizeCanvas(canvas, width, tall, { left, top, cell, height, pitch, gap });
+    const bits = new ImageData(256, 16);
+    const pixels = new Uint32Array(bits.data.buffer);
+    for (let p = 0; p < 16; p++) {
+      for (let n = 0; n < 256; n++) {
+        const one = (planes[32 * p + (n >> 3)] >> (n & 7)) & 1;
+        pixels[256 * p + n] = one ? colours.onePixel : colours.zeroPixel;
+      }
+    }
+    const image = (state.drawn.bitImage ??= h("canvas", { width: 256, height: 16 }));
+    image.getContext("2d").putImageData(bits, 0, 0);
+    // The labels only when the canvas is new or the colours changed: text
+    // is slow to draw, and the bits are drawn right of it.
+    if (canvas.dataset.labelled !== String(colours.dark)) {
+      g.fillStyle = colours.panel;
+      g.fillRect(0, 0, width, tall);
+      g.fillStyle = colours.text;
+      for (let p = 0; p < 16; p++) {
+        g.fillText(`plane ${p}`, 2, top + p * pitch + (p >= 8 ? gap : 0) + height / 2);
+      }
+      canvas.dataset.labelled = String(colours.dark);
+    }
     g.fillStyle = colours.panel;
-    g.fillRect(0, 0, width, tall);
-    g.font = "10px ui-monospace, monospace";
-    g.textBaseline = "middle";
+    g.fillRect(left - 2, 0, width - left + 2, tall);
+    g.strokeStyle = colours.outline;
+    g.lineWidth = 2;
     for (let p = 0; p < 16; p++) {
       const y = top + p * pitch + (p >= 8 ? gap : 0);
-      g.fillStyle = colours.text;
-      g.fillText(`plane ${p}`, 2, y + height / 2);
-      for (const [value, colour] of [
-        [0, colours.zero],
-        [1, colours.one],
-      ]) {
-        g.fillStyle = colour;
-        for (let n = 0; n < 256; n++) {
-          if (((planes[32 * p + (n >> 3)] >> (n & 7)) & 1) === value) {
-            g.fillRect(left + n * cell, y, cell, height);
-          }
-        }
-      }
-      g.strokeStyle = colours.outline;
-      g.lineWidth = 2;
-      for (const offset of stored) {
-        if (offset >> 5 === p) {
-          g.strokeRect(left + 8 * (offset & 31) * cell - 1, y - 1, 8 * cell + 2, height + 2);
-        }
+      g.drawImage(image, 0, p, 256, 1, left, y, 256 * cell, height);
+      for (const offset of stored.filter((o) => o >> 5 === p)) {
+        g.strokeRect(left + 8 * (offset & 31) * cell - 1, y - 1, 8 * cell + 2, height + 2);
       }
     }
   }
@@ -865,8 +1021,6 @@
     const g = sizeCanvas(canvas, width, tall, { left, top, cell, pitch, gap, block });
     g.fillStyle = colours.panel;
     g.fillRect(0, 0, width, tall);
-    g.font = "10px ui-monospace, monospace";
-    g.textBaseline = "middle";
     g.fillStyle = colours.text;
     for (let e = 0; e < 16; e += 4) {
       g.fillText(`e${16 * block + e}`, left + e * pitch, top / 2);
@@ -898,8 +1052,7 @@
     const { address, bytes } = kernel().planesAt(step.done);
     const stored = step.kind === "store" ? step.reports.map((r) => r.offset) : [];
     const colours = palette();
-    const width = $("bitmap").parentElement.clientWidth;
-    const key = [address, stored.join(), step.block, colours.dark, width].join("|");
+    const key = [address, stored.join(), step.block, colours.dark, state.room].join("|");
     if (state.drawn.planes !== key) {
       drawOverview(bytes, stored, colours);
       drawZoom(bytes, stored, step.block, colours);
@@ -931,7 +1084,7 @@
       parts.push(`pass=${step.pass}`);
     }
     parts.push(`step=${step.number}`);
-    if (!sameBytes(state.input, kernel().testvector)) {
+    if (!state.onTestVector) {
       parts.push(`input=${Array.from(state.input, hex2).join("")}`);
     }
     if (state.layer !== defaultLayer()) {
@@ -1154,13 +1307,17 @@
     };
   }
 
+  function tooLong(length) {
+    return {
+      error: `That is ${plural(length, "character", "characters")}: more than any form of 512 bytes takes (the explorer reads up to ${thousands(PASTE_LIMIT)}).`,
+    };
+  }
+
   // 512 bytes from text, as { bytes, note } or { error }: a sentence that
   // says what is wrong and where.
   function parseBytes(text) {
     if (text.length > PASTE_LIMIT) {
-      return {
-        error: `That is ${plural(text.length, "character", "characters")}: more than any form of 512 bytes takes (the explorer reads up to ${PASTE_LIMIT.toLocaleString("en")}).`,
-      };
+      return tooLong(text.length);
     }
     if (text.trim() === "") {
       return { error: "There are no bytes to use: paste 512 bytes in hexadecimal first." };
@@ -1249,6 +1406,9 @@
 
   function render() {
     const step = current();
+    // The address first: a new address makes the browser match styles
+    // again, which costs least before the page changes.
+    writeAddress();
     $("block").value = String(step.block);
     $("pass").value = step.kind === "input" || step.kind === "load" ? "" : String(step.pass);
     enable("first", state.at !== blockStart());
@@ -1259,7 +1419,6 @@
     drawStep();
     drawTrace();
     drawPlanes();
-    writeAddress();
     if (!state.firstDrawn) {
       state.firstDrawn = true;
       performance.mark("explorer-first-step");
@@ -1373,7 +1532,11 @@
       useInput(crypto.getRandomValues(new Uint8Array(512)), "random bytes"),
     );
     $("use-hex").addEventListener("click", () => {
-      const parsed = parseBytes($("hex").value);
+      // A paste too long to read is refused by its length, which the
+      // browser knows without copying the text out.
+      const field = $("hex");
+      const parsed =
+        field.textLength > PASTE_LIMIT ? tooLong(field.textLength) : parseBytes(field.value);
       if (parsed.error) {
         say("hex-message", parsed.error);
       } else {
@@ -1383,7 +1546,12 @@
     document.addEventListener("keydown", onKey);
     window.addEventListener("hashchange", () => followAddress().catch(fail));
     matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => drawPlanes());
-    window.addEventListener("resize", () => drawPlanes());
+    // The bitmap as wide as its box allows, measured when the box changes
+    // rather than on every step.
+    new ResizeObserver(([entry]) => {
+      state.room = entry.contentRect.width;
+      drawPlanes();
+    }).observe($("bitmap").parentElement);
   }
 
   // Without WebAssembly nothing can run: every control is off, and the page
@@ -1410,6 +1578,7 @@
     await useLayer(asked === "portable" || !state.simd ? "portable" : "simd128");
     runInput(kernel().testvector, "the test vector");
     wireControls();
+    state.room = $("bitmap").parentElement.clientWidth;
     await followAddress();
   }
 
