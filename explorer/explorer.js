@@ -47,7 +47,15 @@
   const PASTE_LIMIT = 65536;
   // The whole buffer, and the current block's share of it, as bitmaps.
   const OVERVIEW = { left: 56, top: 4, height: 9, pitch: 11, gap: 6, largest: 3 };
-  const ZOOM = { left: 64, top: 22, cell: 14, pitch: 15, gap: 8 };
+  const ZOOM = {
+    left: 64,
+    top: 22,
+    cell: 14,
+    pitch: 15,
+    gap: 8,
+    narrow: 480,
+    small: { left: 54, top: 18, cell: 9, pitch: 10, gap: 5 },
+  };
 
   const $ = (id) => document.getElementById(id);
   const hex2 = (byte) => byte.toString(16).padStart(2, "0");
@@ -1000,14 +1008,24 @@
     }
     g.fillStyle = colours.panel;
     g.fillRect(left - 2, 0, width - left + 2, tall);
-    g.strokeStyle = colours.outline;
-    g.lineWidth = 2;
     for (let p = 0; p < 16; p++) {
       const y = top + p * pitch + (p >= 8 ? gap : 0);
       g.drawImage(image, 0, p, 256, 1, left, y, 256 * cell, height);
-      for (const offset of stored.filter((o) => o >> 5 === p)) {
-        g.strokeRect(left + 8 * (offset & 31) * cell - 1, y - 1, 8 * cell + 2, height + 2);
-      }
+    }
+    // A stored byte's outline: bars in the gaps above and below its row,
+    // and one pixel either side, so that it hides none of its own cells.
+    g.fillStyle = colours.outline;
+    for (const offset of stored) {
+      const p = offset >> 5;
+      const [x, y, wide] = [
+        left + 8 * (offset & 31) * cell,
+        top + p * pitch + (p >= 8 ? gap : 0),
+        8 * cell,
+      ];
+      g.fillRect(x - 1, y - 2, wide + 2, 2);
+      g.fillRect(x - 1, y + height, wide + 2, 2);
+      g.fillRect(x - 1, y, 1, height);
+      g.fillRect(x + wide, y, 1, height);
     }
   }
 
@@ -1015,7 +1033,9 @@
   // elements of the block across, the 16 planes down.
   function drawZoom(planes, stored, block, colours) {
     const canvas = $("blockmap");
-    const { left, top, cell, pitch, gap } = ZOOM;
+    // Smaller cells on a phone, so that a store step's table and its
+    // planes share the screen.
+    const { left, top, cell, pitch, gap } = state.room < ZOOM.narrow ? ZOOM.small : ZOOM;
     const width = left + 16 * pitch + 2;
     const tall = top + 16 * pitch + gap + 2;
     const g = sizeCanvas(canvas, width, tall, { left, top, cell, pitch, gap, block });
@@ -1034,14 +1054,20 @@
         g.fillStyle = (byte >> (e & 7)) & 1 ? colours.one : colours.zero;
         g.fillRect(left + e * pitch, y, cell, cell);
       }
-      g.strokeStyle = colours.outline;
-      g.lineWidth = 2;
-      for (const offset of stored) {
-        if (offset >> 5 === p) {
-          const half = offset & 1;
-          g.strokeRect(left + 8 * half * pitch - 1.5, y - 1.5, 8 * pitch + 2, cell + 3);
-        }
-      }
+    }
+    // A stored byte's outline, two pixels wide around its eight cells.
+    g.fillStyle = colours.outline;
+    for (const offset of stored) {
+      const p = offset >> 5;
+      const [x, y, wide] = [
+        left + 8 * (offset & 1) * pitch,
+        top + p * pitch + (p >= 8 ? gap : 0),
+        8 * pitch,
+      ];
+      g.fillRect(x - 2, y - 2, wide + 3, 2);
+      g.fillRect(x - 2, y + cell, wide + 3, 2);
+      g.fillRect(x - 2, y, 2, cell);
+      g.fillRect(x + wide - 1, y, 2, cell);
     }
   }
 
@@ -1435,9 +1461,18 @@
   }
 
   // Follows the address, or, when it cannot, keeps everything as it was and
-  // says why.
+  // says why. The step's section is busy meanwhile (a module may load).
   async function followAddress() {
-    const address = readAddress(location.hash);
+    const road = $("figure").closest("section");
+    road.setAttribute("aria-busy", "true");
+    try {
+      await follow(readAddress(location.hash));
+    } finally {
+      road.removeAttribute("aria-busy");
+    }
+  }
+
+  async function follow(address) {
     if (address.error) {
       say("message", `The link is not followed. ${address.error}`);
       writeAddress();
@@ -1454,9 +1489,9 @@
     state.at = stepAt(block, number).index;
     say(
       "message",
-      wanted !== (layer ?? wanted)
-        ? "This browser cannot run SIMD128: the link's layer=simd128 is run on the portable layer."
-        : "",
+      wanted === (layer ?? wanted)
+        ? ""
+        : "This browser cannot run SIMD128: the link's layer=simd128 is run on the portable layer.",
     );
     describeLayer();
     render();

@@ -109,6 +109,7 @@ for (const viewport of [
 for (const [name, text] of [
   ["a paste of 5 MB", "ab ".repeat((5 * 1024 * 1024) / 3)],
   ["a paste of 513 bytes", "ab ".repeat(513)],
+  ["a paste of 512 bytes (run and drawn)", "ab ".repeat(512)],
 ]) {
   const { time, said } = await answer(text);
   console.log(`${name} answered in ${ms(time)}: ${said}`);
