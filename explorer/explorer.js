@@ -122,9 +122,11 @@
   }
 
   // The reports of a run, as the module's record layout places them.
-  function readReports(bytes, description) {
+  function readReports(memory, description) {
     const { record, kindById } = description;
-    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    // A copy, which the next run cannot change, that each report's lanes view.
+    const bytes = memory.slice();
+    const view = new DataView(bytes.buffer);
     const reports = [];
     for (let at = 0; at < bytes.length; at += record.size) {
       const kind = kindById.get(bytes[at + record.what]);
@@ -139,7 +141,7 @@
         block: bytes[at + record.block],
         pass: bytes[at + record.pass],
         vector: bytes[at + record.vector],
-        lanes: Array.from(bytes.subarray(at + record.lanes, at + record.lanes + 8)),
+        lanes: bytes.subarray(at + record.lanes, at + record.lanes + 8),
         offset: view.getUint16(at + record.offset, true),
         text: "",
       });
@@ -635,8 +637,6 @@
           x2: 40,
           y2: 10 * to + 5,
           class: repeat ? "repeat" : "first",
-          "data-from": from,
-          "data-to": to,
           "vector-effect": "non-scaling-stroke",
         }),
       ),

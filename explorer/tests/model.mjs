@@ -153,6 +153,25 @@ export const BLOCK_STEPS = [
   ]).flat(),
 ];
 
+// The model's block lines, as the program prints them.
+export const blockLines = (m, j) => {
+  if (m.trace) {
+    return m.trace(j);
+  }
+  const line = (values) => values.map((x) => x.toString(16)).join(",");
+  const passes = Array.from({ length: 8 }, (_, k) =>
+    m.gathered(j, k).map((g, v) => `${VECTORS[v]} = ${line(new Array(8).fill(g))}`),
+  );
+  return [...m.loads(j).map(line), "", ...passes.flat()];
+};
+
+// The trace of block j after step n: the loads are printed by the load
+// (step 2), each pass's four lines by its last add (step 22 + 22k).
+export function traceAt(m, j, n) {
+  const count = n < 2 ? 0 : 5 + 4 * Math.min(8, Math.floor(n / 22));
+  return count === 0 ? "" : `${blockLines(m, j).slice(0, count).join("\n")}\n`;
+}
+
 // Bytes from a fixed-seed generator, so that a failure repeats.
 export function seededBytes(seed) {
   const bytes = new Uint8Array(512);

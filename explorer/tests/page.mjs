@@ -49,6 +49,8 @@ export async function open(
     () =>
       document.querySelector("#position").textContent !== "" || document.querySelector(".failed"),
   );
+  // The readers below, callable in the page.
+  await page.evaluate(`window.readView = ${readView}; window.readCanvas = ${readCanvas};`);
   return page;
 }
 
@@ -72,8 +74,9 @@ export async function goTo(page, hash) {
   );
 }
 
-// What the page shows now, as plain data. Run in the page.
-export function readView() {
+// What the page shows now, as plain data; the lines of the adds as drawn
+// when lines is true (which takes a layout). Run in the page.
+export function readView(lines = false) {
   const text = (node) => node?.textContent ?? "";
   const byteOf = (cell) => {
     const box = cell.querySelector(".byte");
@@ -91,6 +94,25 @@ export function readView() {
       note: text(box.querySelector(".note, .under")),
       marked: bits.map((b, i) => (b.classList.contains("next") ? 7 - i : -1)).filter((b) => b >= 0),
     };
+  };
+  // The lines between two columns of lanes, as drawn: the lane of the row
+  // where each end is, whether the line is dashed, and whether it runs from
+  // one column to the other.
+  const linesOf = (cell) => {
+    const box = cell.getBoundingClientRect();
+    const rows = [...cell.closest("tbody").rows].map((r) => r.getBoundingClientRect());
+    const rowAt = (y) => rows.findIndex((r) => y >= r.top && y < r.bottom);
+    return [...cell.querySelectorAll("line")].map((line) => {
+      const matrix = line.getScreenCTM();
+      const end = (x, y) => new DOMPoint(x.baseVal.value, y.baseVal.value).matrixTransform(matrix);
+      const ends = [end(line.x1, line.y1), end(line.x2, line.y2)].sort((a, b) => a.x - b.x);
+      return {
+        from: rowAt(ends[0].y),
+        to: rowAt(ends[1].y),
+        repeat: getComputedStyle(line).strokeDasharray !== "none",
+        spans: Math.abs(ends[0].x - box.left) < 2 && Math.abs(ends[1].x - box.right) < 2,
+      };
+    });
   };
   const view = document.querySelector("#figure .view:not([hidden])");
   const name = [...view.classList].find((c) => c.startsWith("view-")).slice(5);
@@ -117,13 +139,7 @@ export function readView() {
         lanes: key.startsWith("link")
           ? null
           : cells.map((c) => (c.classList.contains("pending") ? null : byteOf(c))),
-        lines: key.startsWith("link")
-          ? [...cells[0].querySelectorAll("line")].map((l) => ({
-              from: Number(l.dataset.from),
-              to: Number(l.dataset.to),
-              repeat: l.classList.contains("repeat"),
-            }))
-          : null,
+        lines: key.startsWith("link") && lines ? linesOf(cells[0]) : null,
       };
     }
     shown.elements = [...view.querySelectorAll("tbody th.lane small")].map(text);
