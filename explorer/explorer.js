@@ -121,12 +121,23 @@
     return description;
   }
 
+  // Eight lanes from bytes at start, as a plain array (the cheapest to make
+  // three thousand times a run).
+  const lanesAt = (bytes, start) => [
+    bytes[start],
+    bytes[start + 1],
+    bytes[start + 2],
+    bytes[start + 3],
+    bytes[start + 4],
+    bytes[start + 5],
+    bytes[start + 6],
+    bytes[start + 7],
+  ];
+
   // The reports of a run, as the module's record layout places them.
-  function readReports(memory, description) {
+  function readReports(bytes, description) {
     const { record, kindById } = description;
-    // A copy, which the next run cannot change, that each report's lanes view.
-    const bytes = memory.slice();
-    const view = new DataView(bytes.buffer);
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
     const reports = [];
     for (let at = 0; at < bytes.length; at += record.size) {
       const kind = kindById.get(bytes[at + record.what]);
@@ -141,7 +152,7 @@
         block: bytes[at + record.block],
         pass: bytes[at + record.pass],
         vector: bytes[at + record.vector],
-        lanes: bytes.subarray(at + record.lanes, at + record.lanes + 8),
+        lanes: lanesAt(bytes, at + record.lanes),
         offset: view.getUint16(at + record.offset, true),
         text: "",
       });
@@ -236,49 +247,65 @@
   // started from and its five instructions.
   function stepsOf(reports) {
     const steps = [];
-    const grouped = new Set(["load", "store", "vshr"]);
     let vectors = [];
     let gather = null;
-    const add = (step) => {
-      const last = steps.at(-1);
-      step.index = steps.length;
-      step.number = last?.block === step.block ? last.number + 1 : 1;
-      step.text = step.reports.map((r) => r.text).join("");
-      steps.push(step);
-      return step;
-    };
+    let last = null;
     for (const report of reports) {
-      const last = steps.at(-1);
-      const same =
-        last?.kind === report.kind && last.block === report.block && last.pass === report.pass;
-      if (grouped.has(report.kind) && same) {
+      const { kind, block, pass, vector } = report;
+      const more = last?.kind === kind && last.block === block && last.pass === pass;
+      if (GROUPED.has(kind) && more) {
         last.reports.push(report);
         last.text += report.text;
         last.done = report.index + 1;
-        if (report.kind !== "store") {
-          vectors[report.vector] = report.lanes;
+      } else {
+        if (kind === "load") {
+          steps.push(newStep("input", report, []));
+          vectors = [];
         }
-        continue;
+        last = newStep(kind, report, [report]);
+        steps.push(last);
       }
-      const base = { block: report.block, pass: report.pass, vector: report.vector };
-      if (report.kind === "load") {
-        add({ ...base, kind: "input", reports: [], done: report.index });
-        vectors = [];
+      if (kind === "vand") {
+        gather = { source: vectors[vector], steps: [] };
       }
-      if (report.kind === "vand") {
-        gather = { source: vectors[report.vector], steps: [] };
+      if (GATHERED.has(kind)) {
+        gather.steps.push(last);
+        last.gather = gather;
+        last.add = kind === "vpadd" ? gather.steps.length - 2 : 0;
       }
-      const step = add({ ...base, kind: report.kind, reports: [report], done: report.index + 1 });
-      if (report.kind === "load" || report.kind === "vshr") {
-        vectors[report.vector] = report.lanes;
-      }
-      if (["vand", "vshl", "vpadd"].includes(report.kind)) {
-        gather.steps.push(step);
-        step.gather = gather;
-        step.add = report.kind === "vpadd" ? gather.steps.length - 2 : 0;
+      if (kind === "load" || kind === "vshr") {
+        vectors[vector] = report.lanes;
       }
     }
+    steps.forEach((step, index) => {
+      step.index = index;
+      step.number = steps[index - 1]?.block === step.block ? steps[index - 1].number + 1 : 1;
+    });
     return steps;
+  }
+
+  const GROUPED = new Set(["load", "store", "vshr"]);
+  const GATHERED = new Set(["vand", "vshl", "vpadd"]);
+
+  // A step of one kind from its first report; done is the count of reports
+  // made once it has run (none of its own for the input).
+  function newStep(kind, report, reports) {
+    const done = reports.length > 0 ? report.index + 1 : report.index;
+    const text = reports.length > 0 ? report.text : "";
+    const { block, pass, vector } = report;
+    return {
+      kind,
+      block,
+      pass,
+      vector,
+      reports,
+      done,
+      text,
+      index: 0,
+      number: 0,
+      gather: null,
+      add: 0,
+    };
   }
 
   // Where each block and each pass starts, and how many steps a block has.
