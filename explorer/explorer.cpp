@@ -11,12 +11,15 @@
 #include "transpose.h"
 
 #include <algorithm>
-#include <cstdarg>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <span>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -65,56 +68,81 @@ bytevec8 laneshift()
 }
 
 // What the page needs to know of each kind of report: its name, the ARM
-// NEON instruction the kernel writes it as, the layer's operation that runs
-// it here and that operation's code, as [code, times per call, what it does]
-// items in JSON. A kernelstep left out of this switch fails the build.
+// NEON instruction the kernel writes it as, and the layer's operation that
+// runs it here with the code that operation runs, as each layer writes it:
+// calls (or expressions), how often a call of the operation runs each, and
+// what each does. A kernelstep left out of this switch fails the build.
+struct code {
+    const char *call;
+    unsigned times;
+    const char *what;
+};
+
 struct kindtext {
     const char *name;
     const char *neon;
     const char *operation;
-    const char *here;
+    code simd128[6]; // the rest empty
+    code portable[1];
 };
-
-constexpr bool simd128layer = std::string_view(layer::name) == "simd128";
 
 constexpr kindtext describekind(kernelstep what)
 {
     switch (what) {
     case kernelstep::load:
-        return {"load", "vld2.8", "deinterleave16",
-                simd128layer
-                    ? R"([["wasm_v128_load",2,"the 32 bytes, 16 at a time"],)"
-                      R"(["wasm_i8x16_shuffle",4,"each vector's eight bytes picked out of its half, even bytes or odd"]])"
-                    : R"([["p[2 * i]",1,"lane i of lo[0]; p[2 * i + 1], p[16 + 2 * i] and p[17 + 2 * i] fill lo[1], hi[0] and hi[1], for i from 0 to 7"]])"};
+        return {"load",
+                "vld2.8",
+                "deinterleave16",
+                {{"wasm_v128_load", 2, "the 32 bytes, 16 at a time"},
+                 {"wasm_i8x16_shuffle", 4,
+                  "each vector's eight bytes picked out of its half, even bytes or odd"}},
+                {{"p[2 * i]", 1,
+                  "lane i of lo[0]; p[2 * i + 1], p[16 + 2 * i] and p[17 + 2 * i] fill lo[1], "
+                  "hi[0] and hi[1], for i from 0 to 7"}}};
     case kernelstep::vand:
-        return {"vand", "vand", "andvec8",
-                simd128layer ? R"([["wasm_v128_and",1,"the AND of all 16 lanes at once"]])"
-                             : R"([["a.lane[i] & b.lane[i]",1,"for each of the eight lanes"]])"};
+        return {"vand",
+                "vand",
+                "andvec8",
+                {{"wasm_v128_and", 1, "the AND of all 16 lanes at once"}},
+                {{"a.lane[i] & b.lane[i]", 1, "for each of the eight lanes"}}};
     case kernelstep::vshl:
-        return {"vshl", "vshl.u8", "shlvec8",
-                simd128layer
-                    ? R"([["wasm_i8x16_add",1,"the shift amounts made table indexes"],)"
-                      R"(["wasm_i8x16_swizzle",2,"the two bytes of each lane's multiplier, 2 to the power of 8 + its amount, looked up"],)"
-                      R"(["wasm_i8x16_shuffle",1,"the two bytes put together: one 16-bit multiplier a lane"],)"
-                      R"(["wasm_u16x8_extend_low_u8x16",1,"each lane widened to 16 bits"],)"
-                      R"(["wasm_i16x8_mul",1,"each lane multiplied by its multiplier: shifted left by 8 + its amount"],)"
-                      R"(["wasm_i8x16_shuffle",1,"bits 8-15 of each product kept: the lane shifted by its amount"]])"
-                    : R"([["x << n",1,"for each of the eight lanes, n its own amount"]])"};
+        return {
+            "vshl",
+            "vshl.u8",
+            "shlvec8",
+            {{"wasm_i8x16_add", 1, "the shift amounts made table indexes"},
+             {"wasm_i8x16_swizzle", 2,
+              "the two bytes of each lane's multiplier, 2 to the power of 8 + its amount, "
+              "looked up"},
+             {"wasm_i8x16_shuffle", 1, "the two bytes put together: one 16-bit multiplier a lane"},
+             {"wasm_u16x8_extend_low_u8x16", 1, "each lane widened to 16 bits"},
+             {"wasm_i16x8_mul", 1,
+              "each lane multiplied by its multiplier: shifted left by 8 + its amount"},
+             {"wasm_i8x16_shuffle", 1,
+              "bits 8-15 of each product kept: the lane shifted by its amount"}},
+            {{"x << n", 1, "for each of the eight lanes, n its own amount"}}};
     case kernelstep::vpadd:
-        return {"vpadd", "vpadd.i8", "paddvec8",
-                simd128layer
-                    ? R"([["wasm_i64x2_shuffle",1,"the two operands' eight lanes side by side"],)"
-                      R"(["wasm_u16x8_extadd_pairwise_u8x16",1,"each pair of neighbouring lanes summed into 16 bits"],)"
-                      R"(["wasm_i8x16_shuffle",1,"the low byte of each sum: modulo 256"]])"
-                    : R"([["a.lane[2 * i] + a.lane[2 * i + 1]",1,"result lane i, for i from 0 to 3; lanes 4-7 the same of b"]])"};
+        return {"vpadd",
+                "vpadd.i8",
+                "paddvec8",
+                {{"wasm_i64x2_shuffle", 1, "the two operands' eight lanes side by side"},
+                 {"wasm_u16x8_extadd_pairwise_u8x16", 1,
+                  "each pair of neighbouring lanes summed into 16 bits"},
+                 {"wasm_i8x16_shuffle", 1, "the low byte of each sum: modulo 256"}},
+                {{"a.lane[2 * i] + a.lane[2 * i + 1]", 1,
+                  "result lane i, for i from 0 to 3; lanes 4-7 the same of b"}}};
     case kernelstep::store:
-        return {"store", "vst1.8", "storelanevec8",
-                simd128layer ? R"([["wasm_v128_store8_lane",1,"one lane stored at one byte address"]])"
-                             : R"([["base[offset] = v.lane[lane]",1,"one byte written"]])"};
+        return {"store",
+                "vst1.8",
+                "storelanevec8",
+                {{"wasm_v128_store8_lane", 1, "one lane stored at one byte address"}},
+                {{"base[offset] = v.lane[lane]", 1, "one byte written"}}};
     case kernelstep::vshr:
-        return {"vshr", "vshr.u8 #1", "shrvec8",
-                simd128layer ? R"([["wasm_u8x16_shr",1,"all 16 lanes shifted right by one"]])"
-                             : R"([["v.lane[i] >> n",1,"for each of the eight lanes"]])"};
+        return {"vshr",
+                "vshr.u8 #1",
+                "shrvec8",
+                {{"wasm_u8x16_shr", 1, "all 16 lanes shifted right by one"}},
+                {{"v.lane[i] >> n", 1, "for each of the eight lanes"}}};
     }
     return {};
 }
@@ -122,30 +150,91 @@ constexpr kindtext describekind(kernelstep what)
 constexpr kernelstep kinds[] = {kernelstep::load,  kernelstep::vand,  kernelstep::vshl,
                                 kernelstep::vpadd, kernelstep::store, kernelstep::vshr};
 
-// describe's text, written once.
+constexpr bool simd128layer = std::string_view(layer::name) == "simd128";
+
+// describe's text, JSON, written once. Its strings are the program's own,
+// none with a quote or a backslash; text that does not fit is cut, which the
+// page's JSON reader refuses.
 char description[8192];
 std::size_t described = 0;
 
-__attribute__((format(printf, 1, 2))) void describeput(const char *format, ...)
+void put(std::string_view text)
 {
-    va_list args;
-    va_start(args, format);
-    const int n =
-        std::vsnprintf(description + described, sizeof description - described, format, args);
-    va_end(args);
-    // Text that does not fit is cut, which the page's JSON reader refuses.
-    if (n > 0) {
-        described = std::min(described + static_cast<std::size_t>(n), sizeof description - 1);
-    }
+    const std::size_t n = std::min(text.size(), sizeof description - 1 - described);
+    std::memcpy(description + described, text.data(), n);
+    described += n;
 }
 
-void describelanes(const char *name, bytevec8 v)
+void put(std::size_t value)
+{
+    char digits[24];
+    const auto [end, failed] = std::to_chars(std::begin(digits), std::end(digits), value);
+    put(failed == std::errc{} ? std::string_view(digits, static_cast<std::size_t>(end - digits))
+                              : "?");
+}
+
+void putstring(std::string_view text)
+{
+    put("\"");
+    put(text);
+    put("\"");
+}
+
+// ,"name":[lane 0, ..., lane 7]
+void putlanes(std::string_view name, bytevec8 v)
 {
     const unsigned lanes[8] = {getlanevec8<0>(v), getlanevec8<1>(v), getlanevec8<2>(v),
                                getlanevec8<3>(v), getlanevec8<4>(v), getlanevec8<5>(v),
                                getlanevec8<6>(v), getlanevec8<7>(v)};
-    describeput(R"(,"%s":[%u,%u,%u,%u,%u,%u,%u,%u])", name, lanes[0], lanes[1], lanes[2],
-                lanes[3], lanes[4], lanes[5], lanes[6], lanes[7]);
+    put(",");
+    putstring(name);
+    put(":[");
+    for (unsigned i = 0; i < 8; ++i) {
+        put(i == 0 ? "" : ",");
+        put(std::size_t{lanes[i]});
+    }
+    put("]");
+}
+
+// ,"name":offset
+void putfield(std::string_view name, std::size_t offset)
+{
+    put(",");
+    putstring(name);
+    put(":");
+    put(offset);
+}
+
+// {"id":..,"name":..,"neon":..,"operation":..,"here":[[call,times,what],...]}
+void putkind(kernelstep what)
+{
+    const kindtext text = describekind(what);
+    put("{\"id\":");
+    put(std::size_t{static_cast<unsigned>(what)});
+    put(",\"name\":");
+    putstring(text.name);
+    put(",\"neon\":");
+    putstring(text.neon);
+    put(",\"operation\":");
+    putstring(text.operation);
+    put(",\"here\":[");
+    const char *separator = "";
+    for (const code &c : simd128layer ? std::span<const code>(text.simd128)
+                                      : std::span<const code>(text.portable)) {
+        if (c.call == nullptr) {
+            break;
+        }
+        put(separator);
+        put("[");
+        putstring(c.call);
+        put(",");
+        put(std::size_t{c.times});
+        put(",");
+        putstring(c.what);
+        put("]");
+        separator = ",";
+    }
+    put("]}");
 }
 
 } // namespace
@@ -252,27 +341,28 @@ extern "C" {
     if (described > 0) {
         return description;
     }
-    describeput(R"({"layer":"%s","record":{"size":%zu,"what":%zu,"block":%zu,"pass":%zu,)"
-                R"("vector":%zu,"lanes":%zu,"offset":%zu},"kinds":[)",
-                layer::name, sizeof(steprecord), offsetof(steprecord, what),
-                offsetof(steprecord, block), offsetof(steprecord, pass),
-                offsetof(steprecord, vector), offsetof(steprecord, lanes),
-                offsetof(steprecord, offset));
-    const char *separator = "";
+    put("{\"layer\":");
+    putstring(layer::name);
+    put(",\"record\":{\"size\":");
+    put(sizeof(steprecord));
+    putfield("what", offsetof(steprecord, what));
+    putfield("block", offsetof(steprecord, block));
+    putfield("pass", offsetof(steprecord, pass));
+    putfield("vector", offsetof(steprecord, vector));
+    putfield("lanes", offsetof(steprecord, lanes));
+    putfield("offset", offsetof(steprecord, offset));
+    put("},\"kinds\":[");
     for (const kernelstep what : kinds) {
-        const kindtext text = describekind(what);
-        describeput(R"(%s{"id":%u,"name":"%s","neon":"%s","operation":"%s","here":%s})",
-                    separator, static_cast<unsigned>(what), text.name, text.neon,
-                    text.operation, text.here);
-        separator = ",";
+        put(what == kinds[0] ? "" : ",");
+        putkind(what);
     }
-    describeput("]");
-    describelanes("onemask", onemask());
-    describelanes("laneshift", laneshift());
+    put("]");
+    putlanes("onemask", onemask());
+    putlanes("laneshift", laneshift());
     const bytevec8 probe = loadvec8(probebits);
-    describelanes("addfirst", paddvec8(probe, fillvec8(0)));
-    describelanes("addsecond", paddvec8(fillvec8(0), probe));
-    describeput("}");
+    putlanes("addfirst", paddvec8(probe, fillvec8(0)));
+    putlanes("addsecond", paddvec8(fillvec8(0), probe));
+    put("}");
     return description;
 }
 }
