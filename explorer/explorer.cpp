@@ -11,15 +11,12 @@
 #include "transpose.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <span>
 #include <string_view>
-#include <system_error>
 
 namespace {
 
@@ -167,10 +164,13 @@ void put(std::string_view text)
 
 void put(std::size_t value)
 {
-    char digits[24];
-    const auto [end, failed] = std::to_chars(std::begin(digits), std::end(digits), value);
-    put(failed == std::errc{} ? std::string_view(digits, static_cast<std::size_t>(end - digits))
-                              : "?");
+    char digits[20];
+    std::size_t first = sizeof digits;
+    do {
+        digits[--first] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    put(std::string_view(digits + first, sizeof digits - first));
 }
 
 void putstring(std::string_view text)
