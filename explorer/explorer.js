@@ -427,9 +427,9 @@
         setClass(slots.lanes[i], cls);
       }
     }
-    slots.bitsBox.title = `binary ${byteBinary(byte)}`;
+    setTitle(slots.bitsBox, `binary ${byteBinary(byte)}`);
     if (slots.lanesBox) {
-      slots.lanesBox.title = tagWords(tags);
+      setTitle(slots.lanesBox, tagWords(tags));
     }
   }
 
@@ -446,6 +446,12 @@
   function setClass(node, cls) {
     if (node.className !== cls) {
       node.className = cls;
+    }
+  }
+
+  function setTitle(node, title) {
+    if (node.title !== title) {
+      node.title = title;
     }
   }
 
@@ -1066,16 +1072,25 @@
     const width = left + 16 * pitch + 2;
     const tall = top + 16 * pitch + gap + 2;
     const g = sizeCanvas(canvas, width, tall, { left, top, cell, pitch, gap, block });
-    g.fillStyle = colours.panel;
-    g.fillRect(0, 0, width, tall);
-    g.fillStyle = colours.text;
-    for (let e = 0; e < 16; e += 4) {
-      g.fillText(`e${16 * block + e}`, left + e * pitch, top / 2);
+    // The labels only when the canvas, the colours or the block changed:
+    // text is slow to draw.
+    const labels = `${colours.dark} ${block}`;
+    if (canvas.dataset.labelled !== labels) {
+      g.fillStyle = colours.panel;
+      g.fillRect(0, 0, width, tall);
+      g.fillStyle = colours.text;
+      for (let e = 0; e < 16; e += 4) {
+        g.fillText(`e${16 * block + e}`, left + e * pitch, top / 2);
+      }
+      for (let p = 0; p < 16; p++) {
+        g.fillText(`plane ${p}`, 2, top + p * pitch + (p >= 8 ? gap : 0) + cell / 2);
+      }
+      canvas.dataset.labelled = labels;
     }
+    g.fillStyle = colours.panel;
+    g.fillRect(left - 2, top - 2, width - left + 2, tall - top + 2);
     for (let p = 0; p < 16; p++) {
       const y = top + p * pitch + (p >= 8 ? gap : 0);
-      g.fillStyle = colours.text;
-      g.fillText(`plane ${p}`, 2, y + cell / 2);
       for (let e = 0; e < 16; e++) {
         const byte = planes[32 * p + 2 * block + (e >> 3)];
         g.fillStyle = (byte >> (e & 7)) & 1 ? colours.one : colours.zero;
