@@ -1474,8 +1474,8 @@
 
   function render() {
     const step = current();
-    // The address first: a new address makes the browser match styles
-    // again, which costs least before the page changes.
+    // The address first: the browser's work for a new address costs least
+    // while the page is as it last laid it out.
     writeAddress();
     $("block").value = String(step.block);
     $("pass").value = step.kind === "input" || step.kind === "load" ? "" : String(step.pass);
