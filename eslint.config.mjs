@@ -15,9 +15,10 @@ export default [
     files: ["**/*.mjs"],
     languageOptions: { sourceType: "module", globals: globals.node },
   },
-  // The browser tests hand functions to the page to run there.
+  // The browser tests and the speed script hand functions to the page to
+  // run there.
   {
-    files: ["explorer/tests/*.mjs"],
+    files: ["explorer/tests/*.mjs", "explorer/speed.mjs"],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
 ];

@@ -1,18 +1,26 @@
 // The explorer's WebAssembly module: runs the stepped kernel over 512 bytes
 // that the page writes into its memory, keeping every instruction the kernel
-// reports for the page to read, while the kernel's trace and the dump go,
-// one write at a time, to the page's fd_write.
+// reports and the plane buffer as each pass's stores left it. The kernel's
+// trace and the dumps go, one write at a time, to the page's fd_write. It
+// also describes itself to the page (the layout of a report, the name of
+// each instruction and the code that runs it on this module's layer, the
+// constant vectors, what a pairwise add sums), so that the page copies none
+// of it.
 #include "hexout.h"
 #include "testvector.h"
 #include "transpose.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <string_view>
 
 namespace {
 
-// One reported instruction, as the page reads it: 16 bytes.
+// One reported instruction, as the page reads it (describe gives the layout).
 struct steprecord {
     std::uint8_t what; // a kernelstep
     std::uint8_t block;
@@ -22,15 +30,212 @@ struct steprecord {
     std::uint16_t offset; // in the plane buffer, for a store
     std::uint16_t unused;
 };
-static_assert(sizeof(steprecord) == 16);
 
+constexpr unsigned blocks = 16;
+constexpr unsigned passes = 8;
 // A block reports 4 loads, then per pass 4 gathers of 5 instructions, 4
 // stores and 4 shifts.
-constexpr unsigned maxsteps = 16 * (4 + 8 * (4 * 5 + 4 + 4));
+constexpr unsigned maxsteps = blocks * (4 + passes * (4 * 5 + 4 + 4));
 steprecord steps[maxsteps];
 unsigned stepcount = 0;
 alignas(16) std::uint8_t input[512];
 alignas(16) std::uint8_t planes[512];
+
+// The plane buffer as a pass's four stores left it, and the first report
+// made after them: every report from that one on sees these bytes.
+struct snapshot {
+    unsigned from;
+    std::uint8_t planes[512];
+};
+snapshot snapshots[blocks * passes];
+unsigned snapshotcount = 0;
+const std::uint8_t noplanes[512] = {};
+
+// Lane i holds bit i: the operand that describe's probes run a pairwise add on.
+alignas(16) constexpr std::uint8_t probebits[8] = {1, 2, 4, 8, 16, 32, 64, 128};
+
+bytevec8 onemask()
+{
+    return fillvec8(1);
+}
+
+bytevec8 laneshift()
+{
+    return loadvec8(laneshiftbytes);
+}
+
+// What the page needs to know of each kind of report: its name, the ARM
+// NEON instruction the kernel writes it as, and the layer's operation that
+// runs it here with the code that operation runs, as each layer writes it:
+// calls (or expressions), how often a call of the operation runs each, and
+// what each does. A kernelstep left out of this switch fails the build.
+struct code {
+    const char *call;
+    unsigned times;
+    const char *what;
+};
+
+struct kindtext {
+    const char *name;
+    const char *neon;
+    const char *operation;
+    code simd128[6]; // the rest empty
+    code portable[1];
+};
+
+constexpr kindtext describekind(kernelstep what)
+{
+    switch (what) {
+    case kernelstep::load:
+        return {"load",
+                "vld2.8",
+                "deinterleave16",
+                {{"wasm_v128_load", 2, "the 32 bytes, 16 at a time"},
+                 {"wasm_i8x16_shuffle", 4,
+                  "each vector's eight bytes picked out of its half, even bytes or odd"}},
+                {{"p[2 * i]", 1,
+                  "lane i of lo[0]; p[2 * i + 1], p[16 + 2 * i] and p[17 + 2 * i] fill lo[1], "
+                  "hi[0] and hi[1], for i from 0 to 7"}}};
+    case kernelstep::vand:
+        return {"vand",
+                "vand",
+                "andvec8",
+                {{"wasm_v128_and", 1, "the AND of all 16 lanes at once"}},
+                {{"a.lane[i] & b.lane[i]", 1, "for each of the eight lanes"}}};
+    case kernelstep::vshl:
+        return {
+            "vshl",
+            "vshl.u8",
+            "shlvec8",
+            {{"wasm_i8x16_add", 1, "the shift amounts made table indexes"},
+             {"wasm_i8x16_swizzle", 2,
+              "the two bytes of each lane's multiplier, 2 to the power of 8 + its amount, "
+              "looked up"},
+             {"wasm_i8x16_shuffle", 1, "the two bytes put together: one 16-bit multiplier a lane"},
+             {"wasm_u16x8_extend_low_u8x16", 1, "each lane widened to 16 bits"},
+             {"wasm_i16x8_mul", 1,
+              "each lane multiplied by its multiplier: shifted left by 8 + its amount"},
+             {"wasm_i8x16_shuffle", 1,
+              "bits 8-15 of each product kept: the lane shifted by its amount"}},
+            {{"x << n", 1, "for each of the eight lanes, n its own amount"}}};
+    case kernelstep::vpadd:
+        return {"vpadd",
+                "vpadd.i8",
+                "paddvec8",
+                {{"wasm_i64x2_shuffle", 1, "the two operands' eight lanes side by side"},
+                 {"wasm_u16x8_extadd_pairwise_u8x16", 1,
+                  "each pair of neighbouring lanes summed into 16 bits"},
+                 {"wasm_i8x16_shuffle", 1, "the low byte of each sum: modulo 256"}},
+                {{"a.lane[2 * i] + a.lane[2 * i + 1]", 1,
+                  "result lane i, for i from 0 to 3; lanes 4-7 the same of b"}}};
+    case kernelstep::store:
+        return {"store",
+                "vst1.8",
+                "storelanevec8",
+                {{"wasm_v128_store8_lane", 1, "one lane stored at one byte address"}},
+                {{"base[offset] = v.lane[lane]", 1, "one byte written"}}};
+    case kernelstep::vshr:
+        return {"vshr",
+                "vshr.u8 #1",
+                "shrvec8",
+                {{"wasm_u8x16_shr", 1, "all 16 lanes shifted right by one"}},
+                {{"v.lane[i] >> n", 1, "for each of the eight lanes"}}};
+    }
+    return {};
+}
+
+constexpr kernelstep kinds[] = {kernelstep::load,  kernelstep::vand,  kernelstep::vshl,
+                                kernelstep::vpadd, kernelstep::store, kernelstep::vshr};
+
+constexpr bool simd128layer = std::string_view(layer::name) == "simd128";
+
+// describe's text, JSON, written once. Its strings are the program's own,
+// none with a quote or a backslash; text that does not fit is cut, which the
+// page's JSON reader refuses.
+char description[8192];
+std::size_t described = 0;
+
+void put(std::string_view text)
+{
+    const std::size_t n = std::min(text.size(), sizeof description - 1 - described);
+    std::memcpy(description + described, text.data(), n);
+    described += n;
+}
+
+void put(std::size_t value)
+{
+    char digits[20];
+    std::size_t first = sizeof digits;
+    do {
+        digits[--first] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    put(std::string_view(digits + first, sizeof digits - first));
+}
+
+void putstring(std::string_view text)
+{
+    put("\"");
+    put(text);
+    put("\"");
+}
+
+// ,"name":[lane 0, ..., lane 7]
+void putlanes(std::string_view name, bytevec8 v)
+{
+    const unsigned lanes[8] = {getlanevec8<0>(v), getlanevec8<1>(v), getlanevec8<2>(v),
+                               getlanevec8<3>(v), getlanevec8<4>(v), getlanevec8<5>(v),
+                               getlanevec8<6>(v), getlanevec8<7>(v)};
+    put(",");
+    putstring(name);
+    put(":[");
+    for (unsigned i = 0; i < 8; ++i) {
+        put(i == 0 ? "" : ",");
+        put(std::size_t{lanes[i]});
+    }
+    put("]");
+}
+
+// ,"name":offset
+void putfield(std::string_view name, std::size_t offset)
+{
+    put(",");
+    putstring(name);
+    put(":");
+    put(offset);
+}
+
+// {"id":..,"name":..,"neon":..,"operation":..,"here":[[call,times,what],...]}
+void putkind(kernelstep what)
+{
+    const kindtext text = describekind(what);
+    put("{\"id\":");
+    put(std::size_t{static_cast<unsigned>(what)});
+    put(",\"name\":");
+    putstring(text.name);
+    put(",\"neon\":");
+    putstring(text.neon);
+    put(",\"operation\":");
+    putstring(text.operation);
+    put(",\"here\":[");
+    const char *separator = "";
+    for (const code &c : simd128layer ? std::span<const code>(text.simd128)
+                                      : std::span<const code>(text.portable)) {
+        if (c.call == nullptr) {
+            break;
+        }
+        put(separator);
+        put("[");
+        putstring(c.call);
+        put(",");
+        put(std::size_t{c.times});
+        put(",");
+        putstring(c.what);
+        put("]");
+        separator = ",";
+    }
+    put("]}");
+}
 
 } // namespace
 
@@ -39,6 +244,15 @@ void reportstep(kernelstep what, unsigned j, unsigned k, unsigned v, bytevec8 re
 {
     if (stepcount == maxsteps) {
         return;
+    }
+    // A pass's stores are all made before the first of them is reported.
+    const bool firststore =
+        what == kernelstep::store &&
+        (stepcount == 0 || steps[stepcount - 1].what != static_cast<std::uint8_t>(what));
+    if (firststore && snapshotcount < blocks * passes) {
+        snapshot &s = snapshots[snapshotcount++];
+        s.from = stepcount;
+        std::memcpy(s.planes, planes, sizeof planes);
     }
     steprecord &r = steps[stepcount++];
     r.what = static_cast<std::uint8_t>(what);
@@ -65,21 +279,19 @@ extern "C" {
 }
 
 // Transposes the input as the program does, with the stepped kernel, and
-// prints what the program prints. Standard output is unbuffered, so that
-// the page sees each piece of text while it knows how many steps came
-// before it. Returns the number of steps.
+// prints the trace the program prints (not the dump: see printplanes).
+// Standard output is unbuffered, so that the page sees each piece of text
+// while it knows how many steps came before it. Returns the number of steps.
 [[clang::export_name("run")]] unsigned run()
 {
     (void)std::setvbuf(stdout, nullptr, _IONBF, 0);
     stepcount = 0;
+    snapshotcount = 0;
     std::memset(planes, 0, sizeof planes);
-    const bytevec8 onemask = fillvec8(1);
-    const bytevec8 laneshift = loadvec8(laneshiftbytes);
-    for (unsigned j = 0; j < 16; ++j) {
-        transposeblock16<stepped>(input + 32 * j, j, planes, onemask, laneshift);
-    }
-    for (unsigned r = 0; r < 32; ++r) {
-        printmem16(planes + 16 * r);
+    const bytevec8 mask = onemask();
+    const bytevec8 shift = laneshift();
+    for (unsigned j = 0; j < blocks; ++j) {
+        transposeblock16<stepped>(input + 32 * j, j, planes, mask, shift);
     }
     return stepcount;
 }
@@ -94,9 +306,23 @@ extern "C" {
     return stepcount;
 }
 
-[[clang::export_name("planes")]] const std::uint8_t *planebuffer()
+// The plane buffer as it stood once the first count reports were made.
+[[clang::export_name("planesat")]] const std::uint8_t *planesat(unsigned count)
 {
-    return planes;
+    const std::uint8_t *found = noplanes;
+    for (unsigned s = 0; s < snapshotcount && snapshots[s].from < count; ++s) {
+        found = snapshots[s].planes;
+    }
+    return found;
+}
+
+// Prints planesat(count) as the program dumps its plane buffer.
+[[clang::export_name("printplanes")]] void printplanes(unsigned count)
+{
+    const std::uint8_t *p = planesat(count);
+    for (unsigned r = 0; r < 32; ++r) {
+        printmem16(p + 16 * r);
+    }
 }
 
 // The program's own input, which the page offers first.
@@ -105,9 +331,38 @@ extern "C" {
     return testvector512;
 }
 
-// The byte-vector layer this module was built on, as a C string.
-[[clang::export_name("layer")]] const char *layername()
+// The module described for the page, as a JSON C string: the layer, the
+// layout of a report, each kind of report, the two constant vectors the
+// kernel runs with, and the pairwise add run on one-bit probes (lane i of
+// the probed operand holding bit i, the other operand zero), whose result
+// lanes say which operand lanes each sums.
+[[clang::export_name("describe")]] const char *describe()
 {
-    return layer::name;
+    if (described > 0) {
+        return description;
+    }
+    put("{\"layer\":");
+    putstring(layer::name);
+    put(",\"record\":{\"size\":");
+    put(sizeof(steprecord));
+    putfield("what", offsetof(steprecord, what));
+    putfield("block", offsetof(steprecord, block));
+    putfield("pass", offsetof(steprecord, pass));
+    putfield("vector", offsetof(steprecord, vector));
+    putfield("lanes", offsetof(steprecord, lanes));
+    putfield("offset", offsetof(steprecord, offset));
+    put("},\"kinds\":[");
+    for (const kernelstep what : kinds) {
+        put(what == kinds[0] ? "" : ",");
+        putkind(what);
+    }
+    put("]");
+    putlanes("onemask", onemask());
+    putlanes("laneshift", laneshift());
+    const bytevec8 probe = loadvec8(probebits);
+    putlanes("addfirst", paddvec8(probe, fillvec8(0)));
+    putlanes("addsecond", paddvec8(fillvec8(0), probe));
+    put("}");
+    return description;
 }
 }

@@ -1,64 +1,81 @@
 // bitplanes explorer. The program's kernel, compiled to WebAssembly, runs
 // once over the whole input and reports every instruction it runs, with the
 // vector that instruction produced, while the text it prints arrives write
-// by write. This script groups those reports into steps, then draws and
+// by write; the module also keeps the plane buffer as each pass's stores
+// left it and prints it as the program's dump does. The module describes
+// itself: the layout of a report, the name of each instruction, the code that
+// runs it on its layer, its two constant vectors and which lanes a pairwise
+// add sums. This script groups the reports into steps, then draws and
 // formats them: it holds no copy of the transpose or of any instruction.
 "use strict";
 
 (() => {
-  // The kernel's reports, in the order of its kernelstep enumeration.
-  const KINDS = ["load", "vand", "vshl", "vpadd", "store", "vshr"];
   const VECTORS = ["lo[0]", "lo[1]", "hi[0]", "hi[1]"];
-  const MEANINGS = [
-    "low bytes of elements 0-7",
-    "high bytes of elements 0-7",
-    "low bytes of elements 8-15",
-    "high bytes of elements 8-15",
-  ];
-  const INSTRUCTION = {
-    input: "input",
-    load: "vld2.8",
-    vand: "vand",
-    vshl: "vshl.u8",
-    vpadd: "vpadd.i8",
-    store: "vst1.8",
-    vshr: "vshr.u8 #1",
-  };
+  // Which elements of the block a vector's lanes hold, and which byte of them.
+  const VECTOR_ELEMENTS = [0, 0, 8, 8];
+  const VECTOR_BYTE = ["low", "high", "low", "high"];
+  // What each kind of step does, in words; the kinds are the module's.
   const EXPLANATION = {
     input:
-      "The block's 32 input bytes: 16 little-endian elements, each a low byte and then a high byte.",
+      "The block's 32 bytes in memory: 16 little-endian elements, each a low byte and then a " +
+      "high byte.",
     load:
-      "One vld2.8 with four D registers reads the 32 bytes as 16 two-byte structures and " +
-      "de-interleaves them into four eight-lane vectors.",
-    vand: "AND with the one-mask vector: each lane keeps only its bit 0, the bit this pass gathers.",
+      "One vld2.8 with four D registers reads the 32 bytes as 16 two-byte structures and splits " +
+      "them: the low bytes (even addresses) go to lo[0] and hi[0], the high bytes (odd " +
+      "addresses) to lo[1] and hi[1]. Lane i of a vector holds a byte of element i (lo) or " +
+      "8 + i (hi).",
+    vand:
+      "AND with the one-mask vector (1 in every lane): each lane keeps only its bit 0, which " +
+      "holds bit {k} of the loaded byte. Each such bit is tagged with the lane it came from.",
     vshl:
-      "Shift each lane left by its own amount, the lane-shift vector 0, 1, …, 7: lane i's bit " +
-      "moves to bit i.",
+      "Shift each lane left by its own amount, the lane-shift vector's lane: 0, 1, …, 7. Lane " +
+      "i's bit moves to bit i, so no two lanes now have a bit in the same place.",
     vpadd:
-      "Pairwise add, with one register as both operands: lanes 0-3 are the sums of the lane " +
-      "pairs (0,1), (2,3), (4,5), (6,7) above, lanes 4-7 the same sums again. The bits are " +
-      "distinct, so the sums never carry.",
+      "Pairwise add, with one register as both operands. Lanes 0-3 are the sums of the lane " +
+      "pairs (0,1), (2,3), (4,5), (6,7) of the first operand, lanes 4-7 the same sums of the " +
+      "second, which is the same register: a repeat. The lines show the pairs. The bits sit in " +
+      "different places, so a sum never carries: it collects its lanes' bits.",
     store:
       "Store lane 0 of each gathered vector, one byte each, straight to its place in the plane " +
-      "buffer.",
-    vshr: "Shift every lane right by one, so that the next bit is bit 0 for the next pass.",
+      "buffer: bit i of the byte is element i's bit, the order a plane keeps.",
+    vshr: "Shift every lane right by one, so that bit {next} of the loaded bytes is in bit 0 for pass {next}.",
+    lastvshr:
+      "Shift every lane right by one. This was the last pass: the block is done and these " +
+      "vectors are not used again.",
   };
   const WASI_ESPIPE = 70;
-  const BITMAP = { left: 64, top: 6, cell: 3, height: 10, pitch: 12, gap: 6 };
+  const PASTE_LIMIT = 65536;
+  // The whole buffer, and the current block's share of it, as bitmaps.
+  const OVERVIEW = { left: 56, top: 4, height: 9, pitch: 11, gap: 6, largest: 3 };
+  const ZOOM = {
+    left: 64,
+    top: 22,
+    cell: 14,
+    pitch: 15,
+    gap: 8,
+    narrow: 480,
+    small: { left: 54, top: 18, cell: 9, pitch: 10, gap: 5 },
+  };
 
   const $ = (id) => document.getElementById(id);
-  const hex = (byte) => byte.toString(16);
   const hex2 = (byte) => byte.toString(16).padStart(2, "0");
+  const bitsOf = (byte) => [0, 1, 2, 3, 4, 5, 6, 7].filter((bit) => (byte >> bit) & 1);
+  // 1234567 as 1,234,567 (without Intl, whose first use is slow).
+  const thousands = (n) => String(n).replace(/\B(?=(\d{3})+$)/g, ",");
+  const plural = (n, one, many) => `${thousands(n)} ${n === 1 ? one : many}`;
 
   // ---- The kernel's modules ----------------------------------------------
 
-  function moduleBytes(id) {
-    const text = atob($(id).textContent.trim());
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; i++) {
-      bytes[i] = text.charCodeAt(i);
+  const decoded = {};
+  function moduleBytes(layer) {
+    if (!decoded[layer]) {
+      const text = atob($(`module-${layer}`).textContent.trim());
+      decoded[layer] = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; i++) {
+        decoded[layer][i] = text.charCodeAt(i);
+      }
     }
-    return bytes;
+    return decoded[layer];
   }
 
   // The few WASI calls the module's C library makes: its writes come to
@@ -71,7 +88,7 @@
         for (let i = 0; i < count; i++) {
           const start = view.getUint32(iovs + 8 * i, true);
           const length = view.getUint32(iovs + 8 * i + 4, true);
-          onwrite(fd, new Uint8Array(memory().buffer, start, length).slice());
+          onwrite(fd, new Uint8Array(memory().buffer, start, length));
           total += length;
         }
         view.setUint32(written, total, true);
@@ -91,7 +108,59 @@
     };
   }
 
-  async function loadKernel(bytes) {
+  // The module's own account of itself (see explorer.cpp's describe), with
+  // each kind of report found by its id.
+  function readDescription(text) {
+    const description = JSON.parse(text);
+    description.kindById = new Map(description.kinds.map((kind) => [kind.id, kind]));
+    for (const kind of description.kinds) {
+      if (!(kind.name in EXPLANATION)) {
+        throw new Error(`the kernel reports a ${kind.name} step, which this page cannot show`);
+      }
+    }
+    return description;
+  }
+
+  // Eight lanes from bytes at start, as a plain array (the cheapest to make
+  // three thousand times a run).
+  const lanesAt = (bytes, start) => [
+    bytes[start],
+    bytes[start + 1],
+    bytes[start + 2],
+    bytes[start + 3],
+    bytes[start + 4],
+    bytes[start + 5],
+    bytes[start + 6],
+    bytes[start + 7],
+  ];
+
+  // The reports of a run, as the module's record layout places them.
+  function readReports(bytes, description) {
+    const { record, kindById } = description;
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    const reports = [];
+    for (let at = 0; at < bytes.length; at += record.size) {
+      const kind = kindById.get(bytes[at + record.what]);
+      if (!kind) {
+        throw new Error(
+          `the kernel reported a step (${bytes[at + record.what]}) it does not describe`,
+        );
+      }
+      reports.push({
+        index: reports.length,
+        kind: kind.name,
+        block: bytes[at + record.block],
+        pass: bytes[at + record.pass],
+        vector: bytes[at + record.vector],
+        lanes: lanesAt(bytes, at + record.lanes),
+        offset: view.getUint16(at + record.offset, true),
+        text: "",
+      });
+    }
+    return reports;
+  }
+
+  async function loadKernel(layer) {
     let memory = null;
     let onwrite = () => {};
     const imports = {
@@ -100,468 +169,1080 @@
         (fd, data) => onwrite(fd, data),
       ),
     };
-    const { instance } = await WebAssembly.instantiate(bytes, imports);
+    const { instance } = await WebAssembly.instantiate(moduleBytes(layer), imports);
     const kernel = instance.exports;
     memory = kernel.memory;
     kernel._initialize();
+    const decoder = new TextDecoder();
     const cstring = (address) => {
       const bytes = new Uint8Array(memory.buffer, address);
-      return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+      return decoder.decode(bytes.subarray(0, bytes.indexOf(0)));
     };
+    // Calls call, handing each piece of text it prints to standard output
+    // to onprint; anything on standard error is an error.
+    const printing = (call, onprint) => {
+      const errors = [];
+      onwrite = (fd, data) =>
+        fd === 1 ? onprint(decoder.decode(data)) : errors.push(decoder.decode(data));
+      let result;
+      try {
+        result = call();
+      } finally {
+        onwrite = () => {};
+      }
+      if (errors.length > 0) {
+        throw new Error(`the kernel wrote to standard error: ${errors.join("")}`);
+      }
+      return result;
+    };
+    const description = readDescription(cstring(kernel.describe()));
     return {
-      layer: cstring(kernel.layer()),
+      layer,
+      description,
       testvector: new Uint8Array(memory.buffer, kernel.testvector(), 512).slice(),
       // Runs the kernel over input: every report, with the text printed
-      // after it and before the next; the plane buffer; and the dump, all
-      // that is printed after the last report.
+      // after it and before the next.
       run(input) {
         new Uint8Array(memory.buffer, kernel.input(), 512).set(input);
-        const decoder = new TextDecoder();
         const printed = [];
-        const errors = [];
-        onwrite = (fd, data) => {
-          const text = decoder.decode(data);
-          if (fd === 1) {
-            printed.push({ after: kernel.stepcount() - 1, text });
-          } else {
-            errors.push(text);
-          }
-        };
-        const count = kernel.run();
-        onwrite = () => {};
-        if (errors.length > 0) {
-          throw new Error(`the kernel wrote to standard error: ${errors.join("")}`);
-        }
-        const raw = new Uint8Array(memory.buffer, kernel.steps(), 16 * count);
-        const view = new DataView(raw.buffer, raw.byteOffset, raw.byteLength);
-        const reports = [];
-        for (let i = 0; i < count; i++) {
-          const at = 16 * i;
-          reports.push({
-            kind: KINDS[raw[at]],
-            block: raw[at + 1],
-            pass: raw[at + 2],
-            vector: raw[at + 3],
-            lanes: Array.from(raw.subarray(at + 4, at + 12)),
-            offset: view.getUint16(at + 12, true),
-            text: "",
-          });
-        }
-        let dump = "";
+        const count = printing(
+          () => kernel.run(),
+          (text) => printed.push({ after: kernel.stepcount() - 1, text }),
+        );
+        const bytes = new Uint8Array(
+          memory.buffer,
+          kernel.steps(),
+          description.record.size * count,
+        );
+        const reports = readReports(bytes, description);
         for (const { after, text } of printed) {
-          if (after === count - 1) {
-            dump += text;
-          } else {
-            reports[after].text += text;
-          }
+          reports[after].text += text;
         }
-        const planes = new Uint8Array(memory.buffer, kernel.planes(), 512).slice();
-        return { reports, planes, dump };
+        return reports;
+      },
+      // The plane buffer once the first count reports were made, and where
+      // the module keeps it (the same place means the same bytes).
+      planesAt(count) {
+        const address = kernel.planesat(count);
+        return { address, bytes: new Uint8Array(memory.buffer, address, 512) };
+      },
+      // The same, as the program's dump prints it.
+      dumpAt(count) {
+        let text = "";
+        printing(
+          () => kernel.printplanes(count),
+          (piece) => (text += piece),
+        );
+        return text;
       },
     };
   }
 
   // ---- Steps ----------------------------------------------------------------
 
-  // The reports as steps: each block starts with its input bytes; its four
-  // loads are one step, as are each pass's four stores and four shifts; each
-  // instruction of a gather is a step of its own.
+  // The reports as steps, numbered 1 on within each block: the block's input
+  // bytes, its four loads as one step, each instruction of a gather as a
+  // step of its own, and each pass's four stores and four shifts as one
+  // step each. A gather step also knows its whole gather: the vector it
+  // started from and its five instructions.
   function stepsOf(reports) {
     const steps = [];
+    let vectors = [];
+    let gather = null;
+    let last = null;
     for (const report of reports) {
-      const last = steps.at(-1);
-      const grouped = report.kind === "load" || report.kind === "store" || report.kind === "vshr";
-      if (
-        grouped &&
-        last &&
-        last.kind === report.kind &&
-        last.block === report.block &&
-        last.pass === report.pass
-      ) {
+      const { kind, block, pass, vector } = report;
+      const more = last?.kind === kind && last.block === block && last.pass === pass;
+      if (GROUPED.has(kind) && more) {
         last.reports.push(report);
-        continue;
+        last.text += report.text;
+        last.done = report.index + 1;
+      } else {
+        if (kind === "load") {
+          steps.push(newStep("input", report, []));
+          vectors = [];
+        }
+        last = newStep(kind, report, [report]);
+        steps.push(last);
       }
-      if (report.kind === "load") {
-        steps.push({ kind: "input", block: report.block, pass: 0, vector: 0, reports: [] });
+      if (kind === "vand") {
+        gather = { source: vectors[vector], steps: [] };
       }
-      steps.push({
-        kind: report.kind,
-        block: report.block,
-        pass: report.pass,
-        vector: report.vector,
-        reports: [report],
-      });
+      if (GATHERED.has(kind)) {
+        gather.steps.push(last);
+        last.gather = gather;
+        last.add = kind === "vpadd" ? gather.steps.length - 2 : 0;
+      }
+      if (kind === "load" || kind === "vshr") {
+        vectors[vector] = report.lanes;
+      }
     }
     steps.forEach((step, index) => {
       step.index = index;
-      step.text = step.reports.map((r) => r.text).join("");
+      step.number = steps[index - 1]?.block === step.block ? steps[index - 1].number + 1 : 1;
     });
     return steps;
+  }
+
+  const GROUPED = new Set(["load", "store", "vshr"]);
+  const GATHERED = new Set(["vand", "vshl", "vpadd"]);
+
+  // A step of one kind from its first report; done is the count of reports
+  // made once it has run (none of its own for the input).
+  function newStep(kind, report, reports) {
+    const done = reports.length > 0 ? report.index + 1 : report.index;
+    const text = reports.length > 0 ? report.text : "";
+    const { block, pass, vector } = report;
+    return {
+      kind,
+      block,
+      pass,
+      vector,
+      reports,
+      done,
+      text,
+      index: 0,
+      number: 0,
+      gather: null,
+      add: 0,
+    };
+  }
+
+  // Where each block and each pass starts, and how many steps a block has.
+  function indexSteps(steps) {
+    const blocks = [];
+    for (const step of steps) {
+      const block = (blocks[step.block] ??= { first: step.index, passes: [] });
+      block.last = step.index;
+      if (step.kind !== "input" && step.kind !== "load") {
+        const pass = (block.passes[step.pass] ??= { first: step.index });
+        pass.last = step.index;
+      }
+    }
+    return blocks;
   }
 
   // ---- State ------------------------------------------------------------------
 
   const state = {
-    kernels: {},
-    layer: "simd128",
+    kernels: {}, // by layer, each loaded when first needed
+    simd: false, // whether this browser runs SIMD128
+    layer: null,
     input: null,
-    inputName: "the test vector",
-    run: null,
+    inputName: "",
     steps: [],
+    blocks: [],
     at: 0,
     timer: null,
+    onTestVector: true,
+    room: 0, // the width the whole buffer's bitmap may take
+    drawn: {}, // what the figure, the canvases and the dump last showed
+    firstDrawn: false,
   };
 
-  const blockSteps = (block) => state.steps.filter((s) => s.block === block);
+  const kernel = () => state.kernels[state.layer];
   const current = () => state.steps[state.at];
+  const stepsPerBlock = () => state.blocks[0].last - state.blocks[0].first + 1;
+  const passCount = () => state.blocks[0].passes.length;
+  const blockCount = () => state.blocks.length;
 
   function runInput(input, name) {
-    const run = state.kernels[state.layer].run(input);
+    const reports = kernel().run(input);
     state.input = input;
     state.inputName = name;
-    state.run = run;
-    state.steps = stepsOf(run.reports);
-    state.at = Math.min(state.at, state.steps.length - 1);
+    state.onTestVector = sameBytes(input, kernel().testvector);
+    state.steps = stepsOf(reports);
+    state.blocks = indexSteps(state.steps);
+    // The same steps and addresses now hold other values.
+    Object.assign(state.drawn, { source: null, planes: null, dump: null });
   }
 
-  // ---- Drawing ------------------------------------------------------------------
+  // The step at number (1 on) of block.
+  const stepAt = (block, number) => state.steps[state.blocks[block].first + number - 1];
 
-  function element(tag, attributes = {}, children = []) {
+  // ---- Drawing helpers ------------------------------------------------------------
+
+  function h(tag, attributes = {}, ...children) {
     const node = document.createElement(tag);
     for (const [name, value] of Object.entries(attributes)) {
-      if (name === "text") {
-        node.textContent = value;
-      } else {
-        node.setAttribute(name, value);
+      if (name === "class") {
+        node.className = value;
+      } else if (value !== undefined && value !== false) {
+        node.setAttribute(name, value === true ? "" : value);
       }
     }
-    for (const child of children) {
-      node.append(child);
-    }
+    node.append(...children.flat());
     return node;
   }
 
-  // A byte in binary, bit 7 first, with bit `mark` (or none) marked.
-  function binary(byte, mark) {
-    const code = element("code", { class: "bits" });
-    for (let bit = 7; bit >= 0; bit--) {
-      const digit = String((byte >> bit) & 1);
-      code.append(bit === mark ? element("mark", { text: digit, title: `bit ${bit}` }) : digit);
+  const SVG = "http://www.w3.org/2000/svg";
+  function svg(tag, attributes = {}, ...children) {
+    const node = document.createElementNS(SVG, tag);
+    for (const [name, value] of Object.entries(attributes)) {
+      node.setAttribute(name, value);
     }
-    return code;
+    node.append(...children);
+    return node;
   }
 
-  // A table of vectors, one row each, lanes 0-7 across, each lane in binary
-  // with the bit mark(row, lane) returns marked.
-  function vectorTable(caption, rows, mark = () => -1) {
-    const head = element("tr", {}, [element("th", { scope: "col", text: "vector" })]);
-    for (let lane = 0; lane < 8; lane++) {
-      head.append(element("th", { scope: "col", text: `lane ${lane}` }));
-    }
-    const table = element("table", { class: "lanes" }, [
-      element("caption", { text: caption }),
-      element("thead", {}, [head]),
-    ]);
-    const body = element("tbody");
-    rows.forEach((row, r) => {
-      const tr = element("tr", row.current ? { class: "current", "aria-current": "step" } : {});
-      tr.append(element("th", { scope: "row", text: row.label }));
-      for (let lane = 0; lane < 8; lane++) {
-        const td = element("td");
-        if (row.lanes) {
-          td.append(binary(row.lanes[lane], mark(r, lane)));
-          td.append(element("span", { class: "hex", text: ` ${hex2(row.lanes[lane])}` }));
-        } else {
-          td.append(element("span", { class: "pending", text: "not yet" }));
-        }
-        tr.append(td);
-      }
-      body.append(tr);
-    });
-    table.append(body);
-    return element(
+  // A byte as a table shows it: its value in hexadecimal and its eight bits,
+  // bit 7 first, side by side; under the value an optional note, under the
+  // bits the lane each gathered bit was loaded in. Stacked, narrower: the
+  // value and a line of text above the bits. The parts are made once
+  // (byteSlots) and filled for each byte shown (fillByte).
+  function byteSlots({ stacked = false } = {}) {
+    const slot = () => h("span");
+    const slots = {
+      value: h("span", { class: "value" }),
+      bits: Array.from({ length: 8 }, slot),
+      lanes: stacked ? [] : Array.from({ length: 8 }, slot),
+      note: h("span", { class: stacked ? "under" : "note" }),
+    };
+    slots.bitsBox = h("span", { class: "bits" }, slots.bits);
+    slots.lanesBox = stacked ? "" : h("span", { class: "tags" }, slots.lanes);
+    slots.node = h(
       "div",
-      { class: "scroll", tabindex: "0", role: "region", "aria-label": caption },
-      [table],
+      { class: stacked ? "byte stacked" : "byte" },
+      slots.value,
+      slots.bitsBox,
+      slots.note,
+      slots.lanesBox,
     );
+    return slots;
   }
 
-  // What the step's vector held when its gather began: what it was loaded
-  // as, or what the last shift made of it.
-  function sourceOf(step) {
-    let lanes = null;
-    for (const s of blockSteps(step.block)) {
-      if (s.index >= step.index) {
-        break;
-      }
-      for (const r of s.reports) {
-        if ((r.kind === "load" || r.kind === "vshr") && r.vector === step.vector) {
-          lanes = r.lanes;
-        }
+  // Fills a byte's parts: tags maps a bit to the lane it was loaded in,
+  // note is the text beside the value, mark a bit to mark (or -1).
+  function fillByte(slots, byte, { tags = NO_TAGS, note = "", mark = -1 } = {}) {
+    setText(slots.value, hex2(byte));
+    setText(slots.note, note);
+    for (let i = 0; i < 8; i++) {
+      const bit = 7 - i;
+      const lane = tags.get(bit);
+      const cls = lane === undefined ? (bit === mark ? "next" : "") : `l${lane}`;
+      setText(slots.bits[i], String((byte >> bit) & 1));
+      setClass(slots.bits[i], cls);
+      if (slots.lanes.length > 0) {
+        setText(slots.lanes[i], lane === undefined ? "\u00a0" : String(lane));
+        setClass(slots.lanes[i], cls);
       }
     }
-    return lanes;
+    setTitle(slots.bitsBox, `binary ${byteBinary(byte)}`);
+    if (slots.lanesBox) {
+      setTitle(slots.lanesBox, tagWords(tags));
+    }
   }
 
-  function drawInput(step, view) {
-    const bytes = state.input.subarray(32 * step.block, 32 * step.block + 32);
-    const list = element("ol", {
-      class: "bytes",
-      start: "0",
-      "aria-label": "Elements of the block",
+  // Changes a node's text or class only where it differs: most of a view
+  // stays the same from one step to the next.
+  function setText(node, text) {
+    if (node.firstChild === null) {
+      node.textContent = text;
+    } else if (node.firstChild.data !== text) {
+      node.firstChild.data = text;
+    }
+  }
+
+  function setClass(node, cls) {
+    if (node.className !== cls) {
+      node.className = cls;
+    }
+  }
+
+  function setTitle(node, title) {
+    if (node.title !== title) {
+      node.title = title;
+    }
+  }
+
+  const NO_TAGS = new Map();
+  const byteBinary = (byte) => byte.toString(2).padStart(8, "0");
+  const tagWords = (tags) =>
+    tags.size === 0
+      ? "no gathered bit"
+      : `bits ${[...tags.keys()].join(", ")} from lanes ${[...tags.values()].join(", ")}`;
+
+  // ---- Step views ---------------------------------------------------------------
+
+  // Each kind of step has its view: made once (make), filled with a step's
+  // values (fill) and, for a gather, marked for each of its five steps
+  // (mark). The views not in use are hidden.
+
+  // The block's 32 bytes in address order, low and high bytes told apart.
+  function makeMemory(cls = "") {
+    const cells = Array.from({ length: 32 }, (_, at) => {
+      const parts = [h("small", {}, String(at)), h("span", { class: "value" }), h("small")];
+      return { node: h("li", { class: at & 1 ? "high" : "low" }, parts), parts };
     });
-    for (let e = 0; e < 16; e++) {
-      const element16 = 16 * step.block + e;
-      list.append(
-        element("li", {}, [
-          element("span", { class: "index", text: `element ${element16}` }),
-          element("span", { class: "byte low", text: hex2(bytes[2 * e]), title: "low byte" }),
-          element("span", { class: "byte high", text: hex2(bytes[2 * e + 1]), title: "high byte" }),
-        ]),
+    const list = h(
+      "ol",
+      { class: `memory ${cls}`, start: "0", "aria-label": "The block's bytes in memory" },
+      cells.map((c) => c.node),
+    );
+    const fill = (step) => {
+      const bytes = state.input.subarray(32 * step.block, 32 * step.block + 32);
+      cells.forEach(({ node, parts }, at) => {
+        const element = 16 * step.block + (at >> 1);
+        const half = at & 1 ? "high" : "low";
+        parts[1].textContent = hex2(bytes[at]);
+        parts[2].textContent = `e${element}`;
+        node.title = `byte ${at}: the ${half} byte of element ${element}`;
+      });
+    };
+    return { node: list, fill };
+  }
+
+  function makeInput() {
+    const memory = makeMemory();
+    const legend = h(
+      "p",
+      { class: "legend" },
+      "Each element is two bytes, ",
+      h("span", { class: "swatch low" }, "low"),
+      " (solid) then ",
+      h("span", { class: "swatch high" }, "high"),
+      " (dashed); top: the address in the block, bottom: the element.",
+    );
+    return { nodes: [memory.node, legend], fill: memory.fill };
+  }
+
+  // A table of four vectors, lanes as rows, each byte stacked: its value,
+  // a line of text, its bits.
+  function makeVectors(cls, columnClasses = []) {
+    const caption = h("caption");
+    const titles = [0, 1, 2, 3].map(() => [h("span"), h("small")]);
+    const head = h(
+      "tr",
+      {},
+      h("th", { scope: "col", class: "lane" }, "lane"),
+      titles.map((title, v) => h("th", { scope: "col", class: columnClasses[v] ?? "" }, title)),
+    );
+    const slots = [];
+    const rows = [];
+    for (let lane = 0; lane < 8; lane++) {
+      slots.push([0, 1, 2, 3].map(() => byteSlots({ stacked: true })));
+      rows.push(
+        h(
+          "tr",
+          {},
+          h("th", { scope: "row", class: "lane" }, String(lane)),
+          slots[lane].map((s, v) => h("td", { class: columnClasses[v] ?? "" }, s.node)),
+        ),
       );
     }
-    view.append(list);
-  }
-
-  function drawLoad(step, view) {
-    const rows = step.reports.map((r) => ({
-      label: `${VECTORS[r.vector]}: ${MEANINGS[r.vector]}`,
-      lanes: r.lanes,
-    }));
-    view.append(vectorTable("The four vectors as loaded, in binary", rows));
-  }
-
-  function drawGather(step, view) {
-    const gather = state.steps.filter(
-      (s) =>
-        s.block === step.block &&
-        s.pass === step.pass &&
-        s.vector === step.vector &&
-        (s.kind === "vand" || s.kind === "vshl" || s.kind === "vpadd"),
+    const table = h(
+      "table",
+      { class: `lanes ${cls}` },
+      caption,
+      h("thead", {}, head),
+      h("tbody", {}, rows),
     );
-    const name = VECTORS[step.vector];
-    const rows = [
-      {
-        label: step.pass === 0 ? `${name} as loaded` : `${name} >> ${step.pass}`,
-        lanes: sourceOf(step),
-      },
-    ];
-    let adds = 0;
-    for (const s of gather) {
-      const label = s.kind === "vpadd" ? `vpadd.i8 (${++adds} of 3)` : INSTRUCTION[s.kind];
-      rows.push({
-        label,
-        lanes: s.index <= step.index ? s.reports[0].lanes : null,
-        current: s.index === step.index,
-        kind: s.kind,
+    return { table, caption, titles, slots };
+  }
+
+  // The four vectors as loaded: lane i of each, with the input byte it came
+  // from; low bytes and high bytes drawn apart.
+  function makeLoad() {
+    const memory = makeMemory("wide-only");
+    const vectors = makeVectors(
+      "load",
+      [0, 1, 2, 3].map((v) => VECTOR_BYTE[v]),
+    );
+    vectors.caption.textContent =
+      "The four vectors as loaded: lane i holds byte 2i or 2i + 1 of its half";
+    const fill = (step) => {
+      memory.fill(step);
+      step.reports.forEach((r, column) => {
+        vectors.titles[column][0].textContent = VECTORS[r.vector];
+        vectors.titles[column][1].textContent = `${VECTOR_BYTE[r.vector]} bytes`;
+        r.lanes.forEach((byte, lane) => {
+          const at = 2 * (VECTOR_ELEMENTS[r.vector] + lane) + (r.vector & 1);
+          fillByte(vectors.slots[lane][column], byte, { note: `byte ${at}` });
+        });
       });
-    }
-    // The bit that moves: bit 0 before the shift, bit i of lane i after it.
-    const mark = (row, lane) => {
-      const kind = rows[row].kind;
-      if (row === 0 || kind === "vand") {
-        return 0;
-      }
-      return kind === "vshl" ? lane : -1;
     };
-    view.append(
-      vectorTable(
-        `Pass ${step.pass}, gathering bit 0 of every lane of ${VECTORS[step.vector]}`,
-        rows,
-        mark,
+    return { nodes: [memory.node, vectors.table], fill };
+  }
+
+  // The four vectors after the pass's shift, bit 0 marked as the next
+  // pass's bit unless there is none.
+  function makeShift() {
+    const vectors = makeVectors("shift");
+    const fill = (step) => {
+      const last = step.pass === passCount() - 1;
+      vectors.caption.textContent = last
+        ? `After pass ${step.pass}, the last: the four vectors shifted right by one, not used again`
+        : `After pass ${step.pass}: the four vectors shifted right by one; bit 0 is now bit ` +
+          `${step.pass + 1} of the loaded bytes`;
+      step.reports.forEach((r, column) => {
+        vectors.titles[column][0].textContent = `${VECTORS[r.vector]} >> ${step.pass + 1}`;
+        vectors.titles[column][1].textContent = `${VECTOR_BYTE[r.vector]} bytes`;
+        r.lanes.forEach((byte, lane) => {
+          fillByte(vectors.slots[lane][column], byte, { mark: last ? -1 : 0 });
+        });
+      });
+    };
+    return { nodes: [vectors.table], fill };
+  }
+
+  // The four single-lane stores: which byte went where, and, beside them,
+  // the block's share of the planes with the stored bytes outlined.
+  function makeStore() {
+    const caption = h("caption");
+    const head = h(
+      "tr",
+      {},
+      ["from", "lane 0", "offset", "plane", "its byte"].map((t) => h("th", { scope: "col" }, t)),
+    );
+    const rows = [0, 1, 2, 3].map(() => ({
+      from: h("th", { scope: "row" }),
+      byte: byteSlots(),
+      cells: [
+        h("td", { class: "offset" }),
+        h("td", { class: "plane" }),
+        h("td", { class: "column" }),
+      ],
+    }));
+    const table = h(
+      "table",
+      { class: "lanes store" },
+      caption,
+      h("thead", {}, head),
+      h(
+        "tbody",
+        {},
+        rows.map((r) => h("tr", {}, r.from, h("td", {}, r.byte.node), r.cells)),
       ),
     );
+    // Bit i of a stored byte is lane i's: so the plane keeps element order.
+    const allBits = new Map([0, 1, 2, 3, 4, 5, 6, 7].map((bit) => [bit, bit]));
+    const fill = (step) => {
+      caption.textContent =
+        `Pass ${step.pass}: the four single-lane stores into planes ${step.pass} and ` +
+        `${step.pass + 8}`;
+      step.reports.forEach((r, i) => {
+        rows[i].from.textContent = VECTORS[r.vector];
+        fillByte(rows[i].byte, r.lanes[0], { tags: allBits });
+        const [offset, plane, column] = rows[i].cells;
+        offset.textContent = String(r.offset);
+        plane.textContent = String(r.offset >> 5);
+        column.textContent = String(r.offset & 31);
+      });
+    };
+    return { nodes: [table], fill, show: () => table.after($("blockmap-box")) };
   }
 
-  function drawStore(step, view) {
-    const head = element("tr", {}, [
-      element("th", { scope: "col", text: "gathered from" }),
-      element("th", { scope: "col", text: "byte (lane 0)" }),
-      element("th", { scope: "col", text: "plane buffer offset" }),
-      element("th", { scope: "col", text: "plane" }),
-      element("th", { scope: "col", text: "byte of the plane" }),
-    ]);
-    const body = element("tbody");
-    for (const r of step.reports) {
-      const byte = r.lanes[0];
-      body.append(
-        element("tr", {}, [
-          element("th", { scope: "row", text: VECTORS[r.vector] }),
-          element("td", {}, [
-            binary(byte, -1),
-            element("span", { class: "hex", text: ` ${hex2(byte)}` }),
-          ]),
-          element("td", { text: String(r.offset) }),
-          element("td", { text: String(r.offset >> 5) }),
-          element("td", { text: String(r.offset & 31) }),
+  // Which lanes of the operand a pairwise add sums into each result lane,
+  // from the module's probes: lane i of the probed operand held bit i.
+  function addPairs() {
+    const { addfirst, addsecond } = kernel().description;
+    return addfirst.map((first, lane) => ({
+      lanes: [...bitsOf(first), ...bitsOf(addsecond[lane])],
+      repeat: addsecond[lane] !== 0,
+    }));
+  }
+
+  // Which gathered bit sits where, lane by lane, after each instruction of a
+  // gather: a map of bit position to the lane the bit was loaded in. Bit 0
+  // of every lane to start with; the shift moves it by the lane's amount;
+  // an add collects its lanes' bits.
+  function gatherTags(pairs) {
+    const { laneshift } = kernel().description;
+    const start = Array.from({ length: 8 }, (_, lane) => new Map([[0, lane]]));
+    const shifted = start.map((tags, lane) => new Map([[laneshift[lane], lane]]));
+    const tags = { source: start, vand: start, vshl: shifted };
+    let before = shifted;
+    for (let add = 1; add <= 3; add++) {
+      before = pairs.map(({ lanes }) => new Map(lanes.flatMap((l) => [...before[l]])));
+      tags[`add${add}`] = before;
+    }
+    return tags;
+  }
+
+  // The lines of one pairwise add: from each operand lane to the result
+  // lanes that sum it, dashed for the repeat.
+  function addLines(pairs, add) {
+    const lines = pairs.flatMap(({ lanes, repeat }, to) =>
+      lanes.map((from) =>
+        svg("line", {
+          x1: 0,
+          y1: 10 * from + 5,
+          x2: 40,
+          y2: 10 * to + 5,
+          class: repeat ? "repeat" : "first",
+          "vector-effect": "non-scaling-stroke",
+        }),
+      ),
+    );
+    return svg(
+      "svg",
+      { viewBox: "0 0 40 80", preserveAspectRatio: "none", "aria-hidden": "true", "data-add": add },
+      ...lines,
+    );
+  }
+
+  // The columns of a gather, in order: the vector it starts from, the AND
+  // with its operand, the shift with its operand, and the three adds, each
+  // after the lines of its pairs. near: the columns a narrow screen keeps
+  // for each instruction, its operands and its result.
+  const GATHER_COLUMNS = [
+    { key: "source" },
+    { key: "mask", operand: true },
+    { key: "vand", near: ["source", "mask", "vand"] },
+    { key: "shift", operand: true },
+    { key: "vshl", near: ["vand", "shift", "vshl"] },
+    ...[1, 2, 3].flatMap((add) => [
+      { key: `link${add}`, link: add },
+      {
+        key: `add${add}`,
+        add,
+        near: [add === 1 ? "vshl" : `add${add - 1}`, `link${add}`, `add${add}`],
+      },
+    ]),
+  ];
+
+  // What each column of a gather shows for a step of it: a title, a line
+  // under it, and the vector, as lanes or as the step that made it.
+  function gatherValues(step) {
+    const { onemask, laneshift } = kernel().description;
+    const [vand, vshl, ...adds] = step.gather.steps;
+    const name = VECTORS[step.vector];
+    const k = step.pass;
+    return {
+      source: {
+        title: k === 0 ? `${name} as loaded` : `${name} >> ${k}`,
+        detail: `bit ${k} in bit 0`,
+        lanes: step.gather.source,
+      },
+      mask: { title: "one-mask", detail: "AND", lanes: onemask },
+      vand: { title: "vand", detail: "", step: vand },
+      shift: { title: "lane-shift", detail: "shift by", lanes: laneshift },
+      vshl: { title: "vshl.u8", detail: "", step: vshl },
+      ...Object.fromEntries(
+        adds.map((add, a) => [
+          `add${a + 1}`,
+          { title: "vpadd.i8", detail: `add ${a + 1} of 3`, step: add },
         ]),
+      ),
+    };
+  }
+
+  function makeGather() {
+    const marked = [];
+    const cell = (tag, column, attributes, ...children) => {
+      const node = h(
+        tag,
+        { ...attributes, class: `c-${column.key} ${attributes.class ?? ""}` },
+        ...children,
+      );
+      marked.push({ node, column, body: tag === "td" && !column.link });
+      return node;
+    };
+    const titles = {};
+    const head = h("tr", {}, h("th", { scope: "col", class: "lane" }, "lane"));
+    for (const c of GATHER_COLUMNS) {
+      titles[c.key] = [h("span"), h("small")];
+      head.append(
+        c.link
+          ? cell("td", c, { class: "link" })
+          : cell("th", c, { scope: "col", class: c.operand ? "operand" : "" }, titles[c.key]),
       );
     }
-    const table = element("table", { class: "lanes" }, [
-      element("caption", { text: `Pass ${step.pass}: the four single-lane stores` }),
-      element("thead", {}, [head]),
-      body,
-    ]);
-    view.append(
-      element("div", { class: "scroll", tabindex: "0", role: "region", "aria-label": "Stores" }, [
-        table,
-      ]),
+    const pairs = addPairs();
+    const tags = gatherTags(pairs);
+    const elements = [];
+    const slots = {};
+    const rows = [];
+    for (let lane = 0; lane < 8; lane++) {
+      elements.push(h("small"));
+      const row = h(
+        "tr",
+        {},
+        h("th", { scope: "row", class: "lane" }, String(lane), elements[lane]),
+      );
+      for (const c of GATHER_COLUMNS) {
+        if (c.link && lane === 0) {
+          row.append(cell("td", c, { class: "link", rowspan: 8 }, addLines(pairs, c.link)));
+        } else if (!c.link) {
+          const byte = byteSlots();
+          (slots[c.key] ??= []).push(byte);
+          const repeat = c.add && pairs[lane].repeat;
+          const classes = [c.operand ? "operand" : "", repeat ? "repeat" : ""].join(" ");
+          row.append(cell("td", c, { class: classes }, byte.node));
+        }
+      }
+      rows.push(row);
+    }
+    const caption = h("caption");
+    const table = h(
+      "table",
+      { class: "lanes gather" },
+      caption,
+      h("thead", {}, head),
+      h("tbody", {}, rows),
     );
+    const legend = h(
+      "p",
+      { class: "legend" },
+      "Under each bit: the lane it was loaded in, also by colour. ",
+      h("span", { class: "swatch" }, "="),
+      " a sum of the first operand's lanes, ",
+      h("span", { class: "swatch repeat" }, "↻"),
+      " the same sum of the second operand, the same register: a repeat (hatched, dashed lines).",
+    );
+
+    // A gather's values: the vector it starts from, the operands, each
+    // instruction's result, and where each gathered bit is.
+    let values = null;
+    const fill = (step) => {
+      values = gatherValues(step);
+      const first = 16 * step.block + VECTOR_ELEMENTS[step.vector];
+      caption.textContent =
+        `Pass ${step.pass}: bit ${step.pass} of the loaded bytes, gathered from ` +
+        `${VECTORS[step.vector]} (the ${VECTOR_BYTE[step.vector]} bytes of elements ` +
+        `${first}-${first + 7}) into one byte`;
+      elements.forEach((small, lane) => (small.textContent = `e${first + lane}`));
+      for (const [key, { title, detail, lanes, step: made }] of Object.entries(values)) {
+        titles[key][0].textContent = title;
+        titles[key][1].textContent = detail;
+        const bytes = lanes ?? made.reports[0].lanes;
+        slots[key].forEach((byte, lane) => {
+          const pair = key.startsWith("add") ? pairs[lane] : null;
+          const note = pair ? `${pair.repeat ? "↻" : "="}${pair.lanes.join("+")}` : "";
+          fillByte(byte, bytes[lane], { tags: tags[key]?.[lane], note });
+        });
+      }
+    };
+
+    // This step's column, the columns still to come (their values hidden),
+    // and the columns a narrow screen leaves out.
+    const mark = (step) => {
+      const here = GATHER_COLUMNS.find((c) => values[c.key]?.step === step);
+      const near = new Set(here.near);
+      for (const { node, column, body } of marked) {
+        const made = values[column.key]?.step;
+        const current = column === here;
+        node.classList.toggle("current", current);
+        node.classList.toggle("far", !near.has(column.key));
+        node.classList.toggle("pending", body && made !== undefined && made.index > step.index);
+        if (current && body) {
+          node.setAttribute("aria-current", "step");
+        } else {
+          node.removeAttribute("aria-current");
+        }
+      }
+    };
+    return { nodes: [table, legend], fill, mark };
   }
 
-  function drawShift(step, view) {
-    const rows = step.reports.map((r) => ({ label: VECTORS[r.vector], lanes: r.lanes }));
-    view.append(
-      vectorTable(`After pass ${step.pass}: the four vectors shifted right by one`, rows, () => 0),
-    );
+  // The view of each kind of step, and what it is filled from: a gather's
+  // view is filled once for its five steps.
+  const VIEWS = {
+    input: { make: makeInput },
+    load: { make: makeLoad },
+    vand: { make: makeGather, shared: "gather" },
+    vshl: { make: makeGather, shared: "gather" },
+    vpadd: { make: makeGather, shared: "gather" },
+    store: { make: makeStore },
+    vshr: { make: makeShift },
+  };
+  const madeViews = {};
+
+  // The view for a kind of step, made and put in the figure the first time.
+  function viewFor(kind) {
+    const name = VIEWS[kind].shared ?? kind;
+    if (!madeViews[name]) {
+      const view = VIEWS[kind].make();
+      view.box = h("div", { class: `view view-${name}`, hidden: true }, view.nodes);
+      $("figure").append(view.box);
+      madeViews[name] = view;
+    }
+    return madeViews[name];
+  }
+
+  // The step in words: where it is, and which instruction.
+  function describeStep(step) {
+    const kind = kernel().description.kinds.find((k) => k.name === step.kind);
+    const where = [`Block ${step.block}`, `step ${step.number} of ${stepsPerBlock()}`];
+    if (step.kind === "input") {
+      return { where, what: "the input bytes", kind };
+    }
+    if (step.kind !== "load") {
+      where.push(`pass ${step.pass}`);
+    }
+    if (step.gather) {
+      where.push(VECTORS[step.vector]);
+    }
+    const nth = step.kind === "vpadd" ? `, add ${step.add} of 3` : "";
+    return { where, what: `${kind.neon}${nth}`, kind };
+  }
+
+  function explanation(step) {
+    const last = step.kind === "vshr" && step.pass === passCount() - 1;
+    return EXPLANATION[last ? "lastvshr" : step.kind]
+      .replaceAll("{k}", String(step.pass))
+      .replaceAll("{next}", String(step.pass + 1));
+  }
+
+  // What runs the instruction in this page: the layer's operation and its
+  // code, as the module gives them.
+  function drawHere(kind, step) {
+    if (!kind) {
+      return [h("p", {}, "Nothing runs yet: the load comes next.")];
+    }
+    const times = step.reports.length;
+    const layerName = state.layer === "simd128" ? "WebAssembly SIMD128" : "portable";
+    return [
+      h(
+        "p",
+        {},
+        h("code", {}, kind.neon),
+        " is an ARM NEON instruction, which the kernel is written for. Here the ",
+        layerName,
+        " layer's ",
+        h("code", {}, kind.operation),
+        times > 1 ? ` runs it, ${times} times (once a vector), as:` : " runs it as:",
+      ),
+      h(
+        "ul",
+        { class: "code" },
+        kind.here.map(([code, count, what]) =>
+          h("li", {}, h("code", {}, code), count > 1 ? ` ×${count}` : "", `: ${what}`),
+        ),
+      ),
+    ];
   }
 
   function drawStep() {
     const step = current();
-    const ofBlock = blockSteps(step.block);
-    const number = step.index - ofBlock[0].index + 1;
-    const what =
-      step.kind === "input" || step.kind === "load"
-        ? INSTRUCTION[step.kind]
-        : step.kind === "store" || step.kind === "vshr"
-          ? `pass ${step.pass}, ${INSTRUCTION[step.kind]}`
-          : `pass ${step.pass}, ${VECTORS[step.vector]}, ${INSTRUCTION[step.kind]}`;
-    $("position").textContent = `Block ${step.block}, step ${number} of ${ofBlock.length}: ${what}`;
-    const view = $("step");
-    view.replaceChildren(element("p", { class: "explanation", text: EXPLANATION[step.kind] }));
-    const draw = {
-      input: drawInput,
-      load: drawLoad,
-      vand: drawGather,
-      vshl: drawGather,
-      vpadd: drawGather,
-      store: drawStore,
-      vshr: drawShift,
-    }[step.kind];
-    draw(step, view);
+    const { where, what, kind } = describeStep(step);
+    $("position").textContent = `${where.join(", ")}: ${what}`;
+    $("explanation").textContent = explanation(step);
+    if (state.drawn.here !== kind) {
+      $("here").replaceChildren(...drawHere(step.kind === "input" ? null : kind, step));
+      state.drawn.here = kind;
+    }
+    const view = viewFor(step.kind);
+    const source = step.gather ?? step;
+    if (state.drawn.view !== view) {
+      state.drawn.view?.box.setAttribute("hidden", "");
+      view.box.removeAttribute("hidden");
+      // The block's share of the planes goes home unless the view shows it.
+      $("blockmap-home").after($("blockmap-box"));
+      view.show?.();
+      state.drawn.view = view;
+    }
+    if (state.drawn.source !== source) {
+      view.fill(step);
+      state.drawn.source = source;
+    }
+    view.mark?.(step);
   }
 
   function drawTrace() {
     const step = current();
+    const block = state.blocks[step.block];
+    const pieces = [];
+    for (let i = block.first; i < step.index; i++) {
+      pieces.push(state.steps[i].text);
+    }
     const trace = $("trace");
-    trace.replaceChildren();
-    for (const s of blockSteps(step.block)) {
-      if (s.index > step.index) {
-        break;
-      }
-      if (s.text !== "") {
-        trace.append(s.index === step.index ? element("mark", { text: s.text }) : s.text);
-      }
+    trace.replaceChildren(pieces.join(""));
+    if (step.text !== "") {
+      trace.append(h("mark", {}, step.text));
     }
   }
 
-  // The plane buffer as the stores up to this step have left it.
-  function planesNow() {
-    const planes = new Uint8Array(512);
-    for (let i = 0; i <= state.at; i++) {
-      for (const r of state.steps[i].reports) {
-        if (r.kind === "store") {
-          planes[r.offset] = r.lanes[0];
-        }
-      }
+  // ---- The plane buffer ---------------------------------------------------------
+
+  // The colours of the scheme in use, read once per scheme.
+  function palette() {
+    const dark = matchMedia("(prefers-color-scheme: dark)").matches;
+    if (state.drawn.palette?.dark !== dark) {
+      const style = getComputedStyle(document.documentElement);
+      const read = (name) => style.getPropertyValue(name).trim();
+      state.drawn.palette = {
+        dark,
+        one: read("--bit-one"),
+        zero: read("--bit-zero"),
+        panel: read("--panel"),
+        text: read("--text"),
+        outline: read("--outline"),
+      };
+      state.drawn.palette.onePixel = pixelOf(state.drawn.palette.one);
+      state.drawn.palette.zeroPixel = pixelOf(state.drawn.palette.zero);
     }
-    return planes;
+    return state.drawn.palette;
   }
 
-  function drawPlanes() {
-    const planes = planesNow();
-    const canvas = $("bitmap");
-    const { left, top, cell, height, pitch, gap } = BITMAP;
-    const width = left + 256 * cell + 8;
-    const tall = top + 16 * pitch + gap + 4;
+  // A canvas sized for width × tall CSS pixels on this screen (resized only
+  // when that changes, which costs a new backing store), with its geometry
+  // in its data attributes.
+  function sizeCanvas(canvas, width, tall, geometry) {
     const scale = window.devicePixelRatio || 1;
-    canvas.width = Math.round(width * scale);
-    canvas.height = Math.round(tall * scale);
-    canvas.style.width = `${width}px`;
-    canvas.style.height = `${tall}px`;
-    Object.assign(canvas.dataset, { left, top, cell, height, pitch, gap, scale });
-    const style = getComputedStyle(document.documentElement);
-    const colour = (name) => style.getPropertyValue(name).trim();
+    const [pixelsWide, pixelsTall] = [Math.round(width * scale), Math.round(tall * scale)];
     const g = canvas.getContext("2d");
+    if (canvas.width !== pixelsWide || canvas.height !== pixelsTall) {
+      delete canvas.dataset.labelled;
+      canvas.width = pixelsWide;
+      canvas.height = pixelsTall;
+      canvas.style.width = `${width}px`;
+      canvas.style.height = `${tall}px`;
+      // Set once: a font is slow to set, and a canvas keeps it until resized.
+      g.font = "10px monospace";
+      g.textBaseline = "middle";
+      g.imageSmoothingEnabled = false;
+    }
+    Object.assign(canvas.dataset, geometry, { scale });
     g.setTransform(scale, 0, 0, scale, 0, 0);
-    g.fillStyle = colour("--panel");
-    g.fillRect(0, 0, width, tall);
-    g.font = "11px ui-monospace, monospace";
-    g.textBaseline = "middle";
-    const stored = new Set(
-      current()
-        .reports.filter((r) => r.kind === "store")
-        .map((r) => r.offset),
-    );
+    return g;
+  }
+
+  // A colour as the 32-bit pixel an ImageData holds (bytes R, G, B, A).
+  function pixelOf(colour) {
+    const probe = document.createElement("canvas").getContext("2d", { willReadFrequently: true });
+    probe.fillStyle = colour;
+    probe.fillRect(0, 0, 1, 1);
+    return new Uint32Array(probe.getImageData(0, 0, 1, 1).data.buffer)[0];
+  }
+
+  // Every bit of the buffer, one cell each: plane p at row p, element n at
+  // column n; the bytes this step stores outlined. The bits are put in a
+  // 256 × 16 image, one pixel a bit, and each plane's row drawn from it
+  // cell-sized.
+  function drawOverview(planes, stored, colours) {
+    const canvas = $("bitmap");
+    const room = state.room - OVERVIEW.left - 4;
+    const cell = Math.max(1, Math.min(OVERVIEW.largest, Math.floor(room / 256)));
+    const { left, top, height, pitch, gap } = OVERVIEW;
+    const width = left + 256 * cell + 4;
+    const tall = top + 16 * pitch + gap + 2;
+    const g = sizeCanvas(canvas, width, tall, { left, top, cell, height, pitch, gap });
+    const bits = new ImageData(256, 16);
+    const pixels = new Uint32Array(bits.data.buffer);
     for (let p = 0; p < 16; p++) {
-      const y = top + p * pitch + (p >= 8 ? gap : 0);
-      g.fillStyle = colour("--text");
-      g.fillText(`plane ${p}`, 2, y + height / 2);
       for (let n = 0; n < 256; n++) {
         const one = (planes[32 * p + (n >> 3)] >> (n & 7)) & 1;
-        g.fillStyle = colour(one ? "--bit-one" : "--bit-zero");
-        g.fillRect(left + n * cell, y, cell, height);
-      }
-      for (let byte = 0; byte < 32; byte++) {
-        if (stored.has(32 * p + byte)) {
-          g.strokeStyle = colour("--accent");
-          g.lineWidth = 2;
-          g.strokeRect(left + 8 * byte * cell - 1, y - 1, 8 * cell + 2, height + 2);
-        }
+        pixels[256 * p + n] = one ? colours.onePixel : colours.zeroPixel;
       }
     }
+    const image = (state.drawn.bitImage ??= h("canvas", { width: 256, height: 16 }));
+    image.getContext("2d").putImageData(bits, 0, 0);
+    // The labels only when the canvas is new or the colours changed: text
+    // is slow to draw, and the bits are drawn right of it.
+    if (canvas.dataset.labelled !== String(colours.dark)) {
+      g.fillStyle = colours.panel;
+      g.fillRect(0, 0, width, tall);
+      g.fillStyle = colours.text;
+      for (let p = 0; p < 16; p++) {
+        g.fillText(`plane ${p}`, 2, top + p * pitch + (p >= 8 ? gap : 0) + height / 2);
+      }
+      canvas.dataset.labelled = String(colours.dark);
+    }
+    g.fillStyle = colours.panel;
+    g.fillRect(left - 2, 0, width - left + 2, tall);
+    for (let p = 0; p < 16; p++) {
+      const y = top + p * pitch + (p >= 8 ? gap : 0);
+      g.drawImage(image, 0, p, 256, 1, left, y, 256 * cell, height);
+    }
+    // A stored byte's outline: bars in the gaps above and below its row,
+    // and one pixel either side, so that it hides none of its own cells.
+    g.fillStyle = colours.outline;
+    for (const offset of stored) {
+      const p = offset >> 5;
+      const [x, y, wide] = [
+        left + 8 * (offset & 31) * cell,
+        top + p * pitch + (p >= 8 ? gap : 0),
+        8 * cell,
+      ];
+      g.fillRect(x - 1, y - 2, wide + 2, 2);
+      g.fillRect(x - 1, y + height, wide + 2, 2);
+      g.fillRect(x - 1, y, 1, height);
+      g.fillRect(x + wide, y, 1, height);
+    }
+  }
+
+  // The current block's two bytes of every plane, cell by cell: the 16
+  // elements of the block across, the 16 planes down.
+  function drawZoom(planes, stored, block, colours) {
+    const canvas = $("blockmap");
+    // Smaller cells on a phone, so that a store step's table and its
+    // planes share the screen.
+    const { left, top, cell, pitch, gap } = state.room < ZOOM.narrow ? ZOOM.small : ZOOM;
+    const width = left + 16 * pitch + 2;
+    const tall = top + 16 * pitch + gap + 2;
+    const g = sizeCanvas(canvas, width, tall, { left, top, cell, pitch, gap, block });
+    // The labels only when the canvas, the colours or the block changed:
+    // text is slow to draw.
+    const labels = `${colours.dark} ${block}`;
+    if (canvas.dataset.labelled !== labels) {
+      g.fillStyle = colours.panel;
+      g.fillRect(0, 0, width, tall);
+      g.fillStyle = colours.text;
+      for (let e = 0; e < 16; e += 4) {
+        g.fillText(`e${16 * block + e}`, left + e * pitch, top / 2);
+      }
+      for (let p = 0; p < 16; p++) {
+        g.fillText(`plane ${p}`, 2, top + p * pitch + (p >= 8 ? gap : 0) + cell / 2);
+      }
+      canvas.dataset.labelled = labels;
+    }
+    g.fillStyle = colours.panel;
+    g.fillRect(left - 2, top - 2, width - left + 2, tall - top + 2);
+    for (let p = 0; p < 16; p++) {
+      const y = top + p * pitch + (p >= 8 ? gap : 0);
+      for (let e = 0; e < 16; e++) {
+        const byte = planes[32 * p + 2 * block + (e >> 3)];
+        g.fillStyle = (byte >> (e & 7)) & 1 ? colours.one : colours.zero;
+        g.fillRect(left + e * pitch, y, cell, cell);
+      }
+    }
+    // A stored byte's outline, two pixels wide around its eight cells.
+    g.fillStyle = colours.outline;
+    for (const offset of stored) {
+      const p = offset >> 5;
+      const [x, y, wide] = [
+        left + 8 * (offset & 1) * pitch,
+        top + p * pitch + (p >= 8 ? gap : 0),
+        8 * pitch,
+      ];
+      g.fillRect(x - 2, y - 2, wide + 3, 2);
+      g.fillRect(x - 2, y + cell, wide + 3, 2);
+      g.fillRect(x - 2, y, 2, cell);
+      g.fillRect(x + wide - 1, y, 2, cell);
+    }
+  }
+
+  // The plane buffer as the module holds it after this step: as bitmaps,
+  // and as the program's dump prints it. Drawn again only when it changed.
+  function drawPlanes() {
     const step = current();
-    canvas.setAttribute(
-      "aria-label",
-      `Bitmap of the 16 planes after block ${step.block}, step ${step.index - blockSteps(step.block)[0].index + 1}; ` +
-        "the same bytes are written out below as the dump prints them",
-    );
-    const rows = [];
-    for (let r = 0; r < 32; r++) {
-      rows.push(Array.from(planes.subarray(16 * r, 16 * r + 16), hex).join(","));
+    const { address, bytes } = kernel().planesAt(step.done);
+    const stored = step.kind === "store" ? step.reports.map((r) => r.offset) : [];
+    const colours = palette();
+    const key = [address, stored.join(), step.block, colours.dark, state.room].join("|");
+    if (state.drawn.planes !== key) {
+      drawOverview(bytes, stored, colours);
+      drawZoom(bytes, stored, step.block, colours);
+      state.drawn.planes = key;
     }
-    $("dump").textContent = `${rows.join("\n")}\n`;
+    if (state.drawn.dump !== address) {
+      $("dump").textContent = kernel().dumpAt(step.done);
+      state.drawn.dump = address;
+    }
+    const label = `after block ${step.block}, step ${step.number}`;
+    $("bitmap").setAttribute(
+      "aria-label",
+      `The 16 planes as bitmaps, ${label}; the dump below has the same bytes`,
+    );
+    $("blockmap").setAttribute(
+      "aria-label",
+      `Block ${step.block}'s bytes of the 16 planes, ${label}`,
+    );
   }
 
   // ---- The address ---------------------------------------------------------------
 
-  function stepFor(block, pass, within) {
-    const candidates = blockSteps(block).filter((s) => s.pass === pass);
-    return candidates[Math.min(within, candidates.length - 1)] ?? blockSteps(block)[0];
-  }
+  const ADDRESS_KEYS = ["block", "pass", "step", "input", "layer"];
+  const LAYERS = ["simd128", "portable"];
 
-  function writeAddress() {
-    const step = current();
-    const within = step.index - stepFor(step.block, step.pass, 0).index;
-    const parts = [`block=${step.block}`, `pass=${step.pass}`];
-    if (within > 0) {
-      parts.push(`step=${within}`);
+  function addressOf(step) {
+    const parts = [`block=${step.block}`];
+    if (step.kind !== "input" && step.kind !== "load") {
+      parts.push(`pass=${step.pass}`);
     }
-    if (!sameBytes(state.input, state.kernels[state.layer].testvector)) {
+    parts.push(`step=${step.number}`);
+    if (!state.onTestVector) {
       parts.push(`input=${Array.from(state.input, hex2).join("")}`);
     }
     if (state.layer !== defaultLayer()) {
       parts.push(`layer=${state.layer}`);
     }
-    const hash = `#${parts.join("&")}`;
+    return `#${parts.join("&")}`;
+  }
+
+  function writeAddress() {
+    const hash = addressOf(current());
     if (location.hash !== hash) {
       history.replaceState(null, "", hash);
     }
   }
 
-  function readAddress() {
-    const fields = new URLSearchParams(location.hash.slice(1));
-    const number = (name, limit) => {
-      const value = Number.parseInt(fields.get(name) ?? "0", 10);
-      return Number.isInteger(value) && value >= 0 && value < limit ? value : 0;
+  // A whole decimal number from low to high, or null.
+  function wholeNumber(text, low, high) {
+    if (!/^[0-9]{1,4}$/.test(text)) {
+      return null;
+    }
+    const value = Number(text);
+    return value >= low && value <= high ? value : null;
+  }
+
+  // The address as { fields } or { error }: each key at most once, none
+  // unknown, every number whole and in range, step inside pass when both
+  // are given.
+  function readAddress(hash) {
+    const fields = {};
+    const parts = hash
+      .replace(/^#/, "")
+      .split("&")
+      .filter((p) => p !== "");
+    for (const part of parts) {
+      const at = part.indexOf("=");
+      const key = at < 0 ? part : part.slice(0, at);
+      if (!ADDRESS_KEYS.includes(key)) {
+        return {
+          error: `“${key.slice(0, 20)}” is not a key the explorer reads: it reads ${ADDRESS_KEYS.join(", ")}.`,
+        };
+      }
+      if (key in fields) {
+        return { error: `${key} is given twice; a link gives each key once.` };
+      }
+      fields[key] = at < 0 ? "" : part.slice(at + 1);
+    }
+    const ranges = {
+      block: [0, blockCount() - 1],
+      pass: [0, passCount() - 1],
+      step: [1, stepsPerBlock()],
     };
-    return {
-      block: number("block", 16),
-      pass: number("pass", 8),
-      step: number("step", 1000),
-      input: fields.get("input"),
-      layer: fields.get("layer"),
-    };
+    const numbers = {};
+    for (const [key, [low, high]] of Object.entries(ranges)) {
+      if (key in fields) {
+        numbers[key] = wholeNumber(fields[key], low, high);
+        if (numbers[key] === null) {
+          return {
+            error: `${key}=${fields[key].slice(0, 20)} is not a ${key}: ${key} is a whole number from ${low} to ${high}.`,
+          };
+        }
+      }
+    }
+    if ("layer" in fields && !LAYERS.includes(fields.layer)) {
+      return {
+        error: `layer=${fields.layer.slice(0, 20)} is not a layer: layer is ${LAYERS.join(" or ")}.`,
+      };
+    }
+    const block = numbers.block ?? 0;
+    const pass = numbers.pass;
+    let number = numbers.step ?? 1;
+    if (pass !== undefined) {
+      const { first, last } = state.blocks[block].passes[pass];
+      const [low, high] = [first, last].map((i) => state.steps[i].number);
+      if (numbers.step === undefined) {
+        number = low;
+      } else if (number < low || number > high) {
+        return {
+          error: `step=${number} is not in pass ${pass}: pass ${pass} is steps ${low} to ${high}.`,
+        };
+      }
+    }
+    let input = null;
+    if ("input" in fields) {
+      const parsed = parseBytes(decodeURIComponent(fields.input));
+      if (parsed.error) {
+        return { error: `Its input= is not 512 bytes. ${parsed.error}` };
+      }
+      input = parsed.bytes;
+    }
+    return { fields: { block, number, input, layer: fields.layer } };
   }
 
   // ---- Input ----------------------------------------------------------------------
@@ -570,44 +1251,188 @@
     return a.length === b.length && a.every((x, i) => x === b[i]);
   }
 
-  // 512 bytes from text: 1,024 hexadecimal digits, or 512 values of one or
-  // two digits separated by spaces, commas or new lines. Returns { bytes } or
-  // { error }, a sentence that says what is wrong.
-  function parseHex(text) {
-    const trimmed = text.trim();
-    if (trimmed === "") {
-      return { error: "There are no bytes to use: paste 512 bytes in hexadecimal first." };
+  // The lines the program prints: an eight-value line (a vector as loaded),
+  // one with a label (a gathered vector) and a row of the dump.
+  const EIGHT_VALUES = /^[0-9a-f]{1,2}(?:,[0-9a-f]{1,2}){7}$/;
+  const LABELLED = /^(?:lo|hi)\[[01]\] = [0-9a-f]{1,2}(?:,[0-9a-f]{1,2}){7}$/;
+  const SIXTEEN_VALUES = /^[0-9a-f]{1,2}(?:,[0-9a-f]{1,2}){15}$/;
+
+  // Offsets and text columns of common hex dumps: only the hexadecimal
+  // part of each line is read.
+  const DUMPS = [
+    // xxd: "00000000: cbff f179 …  ascii"
+    { name: "xxd", line: /^[0-9a-f]{8}: /, from: 10, to: 49 },
+    // hexdump -C: "00000000  cb ff f1 79 … 7a 86  |ascii|"
+    { name: "hexdump -C", line: /^[0-9a-f]{8} {2}[0-9a-f]{2} /, from: 10, to: 59 },
+  ];
+
+  // The values of text as tokens with their line and column (1 on), and
+  // the separators between them; a comma with no value before it is an
+  // error.
+  function tokensOf(lines) {
+    const tokens = [];
+    let valueSinceComma = false;
+    for (const { text, line, column } of lines) {
+      for (const match of text.matchAll(/[^\s,]+|,/g)) {
+        const at = { line, column: column + match.index };
+        if (match[0] !== ",") {
+          tokens.push({ text: match[0], ...at });
+          valueSinceComma = true;
+        } else if (valueSinceComma) {
+          valueSinceComma = false;
+        } else {
+          return {
+            error: `Line ${at.line}, column ${at.column}: a comma with no value before it.`,
+          };
+        }
+      }
     }
-    const tokens = /[\s,]/.test(trimmed) ? trimmed.split(/[\s,]+/) : trimmed.match(/.{1,2}/g);
-    for (let i = 0; i < tokens.length; i++) {
-      if (!/^[0-9a-fA-F]{1,2}$/.test(tokens[i])) {
+    return { tokens };
+  }
+
+  // Bytes from tokens: each token one byte (one or two digits, with or
+  // without 0x), or, where a token is longer, all digits read two a byte
+  // (xxd -p, digit runs). Each byte keeps the place it starts at.
+  function bytesOfTokens(tokens) {
+    const bytes = [];
+    const long = tokens.some((t) => t.text.replace(/^0x/i, "").length > 2);
+    for (const t of tokens) {
+      const digits = t.text.replace(/^0x/i, "");
+      const bad = digits.search(/[^0-9a-fA-F]/);
+      if (bad >= 0 || digits === "") {
+        const column = t.column + (bad >= 0 ? t.text.length - digits.length + bad : 0);
         return {
-          error: `"${tokens[i].slice(0, 12)}" (value ${i + 1}) is not a byte in hexadecimal: use 0-9 and a-f, one or two digits a byte.`,
+          error: `Line ${t.line}, column ${column}: “${t.text.slice(0, 16)}” is not hexadecimal (use 0-9 and a-f, with or without 0x).`,
+        };
+      }
+      if (long && digits.length % 2 !== 0) {
+        return {
+          error: `Line ${t.line}, column ${t.column}: “${t.text.slice(0, 16)}” has ${plural(digits.length, "digit", "digits")}; where values run together, each byte is two digits.`,
+        };
+      }
+      if (long && digits !== t.text) {
+        return {
+          error: `Line ${t.line}, column ${t.column}: “${t.text.slice(0, 16)}” is more than one byte after its 0x.`,
+        };
+      }
+      const size = long ? 2 : digits.length;
+      for (let i = 0; i < digits.length; i += size) {
+        bytes.push({
+          value: Number.parseInt(digits.slice(i, i + size), 16),
+          line: t.line,
+          column: t.column + i,
+        });
+      }
+    }
+    return { bytes };
+  }
+
+  // The text's lines, each with its number and first column; in a known
+  // hex dump, only each line's hexadecimal part.
+  function linesOf(text) {
+    const lines = text.split(/\r?\n|\r/).map((line, i) => ({ text: line, line: i + 1, column: 1 }));
+    const first = lines.find((l) => l.text.trim() !== "");
+    const dump = first && DUMPS.find((d) => d.line.test(first.text));
+    if (!dump) {
+      return { lines };
+    }
+    return {
+      lines: lines.map((l) => ({
+        ...l,
+        text: l.text.slice(dump.from, dump.to),
+        column: dump.from + 1,
+      })),
+      note: `Read as ${dump.name} prints it: offsets and text left out.`,
+    };
+  }
+
+  // The program's own output: its load lines, four a block, which hold the
+  // input de-interleaved; put back in address order.
+  function bytesOfLoadLines(lines) {
+    const loads = [];
+    for (const { text, line } of lines) {
+      if (EIGHT_VALUES.test(text)) {
+        loads.push(text.split(",").map((x) => Number.parseInt(x, 16)));
+      } else if (!(text === "" || LABELLED.test(text) || SIXTEEN_VALUES.test(text))) {
+        return {
+          error: `Line ${line} is not a line the program prints, and the lines before it are: paste the program's output alone, or bytes alone.`,
         };
       }
     }
-    if (!/[\s,]/.test(trimmed) && trimmed.length % 2 !== 0) {
+    if (loads.length !== 64) {
       return {
-        error: `${trimmed.length} hexadecimal digits make no whole number of bytes: 512 bytes are 1,024 digits.`,
+        error: `These are the program's lines, whose eight-value lines are its loaded vectors, the input de-interleaved: the 16 blocks take 64 of them (lo[0], lo[1], hi[0], hi[1] each), and there are ${loads.length}.`,
       };
     }
-    if (tokens.length !== 512) {
-      return { error: `That is ${tokens.length} bytes; the explorer needs exactly 512.` };
-    }
-    return { bytes: Uint8Array.from(tokens, (t) => Number.parseInt(t, 16)) };
+    const bytes = new Uint8Array(512);
+    loads.forEach((lanes, n) => {
+      const base = 32 * (n >> 2) + 16 * ((n >> 1) & 1) + (n & 1);
+      lanes.forEach((value, lane) => (bytes[base + 2 * lane] = value));
+    });
+    return {
+      bytes,
+      note: "Read as the program's output: each block's four loaded vectors (lo[0], lo[1], hi[0], hi[1]) put back in the order of the input bytes.",
+    };
   }
 
-  function useInput(bytes, name) {
-    stop();
-    const block = current()?.block ?? 0;
-    const pass = current()?.pass ?? 0;
-    runInput(bytes, name);
-    state.at = stepFor(block, pass, 0).index;
-    $("hex-message").textContent = "";
-    render();
+  function tooLong(length) {
+    return {
+      error: `That is ${plural(length, "character", "characters")}: more than any form of 512 bytes takes (the explorer reads up to ${thousands(PASTE_LIMIT)}).`,
+    };
+  }
+
+  // 512 bytes from text, as { bytes, note } or { error }: a sentence that
+  // says what is wrong and where.
+  function parseBytes(text) {
+    if (text.length > PASTE_LIMIT) {
+      return tooLong(text.length);
+    }
+    if (text.trim() === "") {
+      return { error: "There are no bytes to use: paste 512 bytes in hexadecimal first." };
+    }
+    const { lines, note } = linesOf(text);
+    const trimmed = lines.map((l) => ({ ...l, text: l.text.trim() }));
+    if (!note && trimmed.some((l) => EIGHT_VALUES.test(l.text) || LABELLED.test(l.text))) {
+      return bytesOfLoadLines(trimmed);
+    }
+    const tokens = tokensOf(lines);
+    if (tokens.error) {
+      return tokens;
+    }
+    const read = bytesOfTokens(tokens.tokens);
+    if (read.error) {
+      return read;
+    }
+    const count = read.bytes.length;
+    if (count !== 512) {
+      const extra = read.bytes[512];
+      const where = extra ? ` (byte 513 starts at line ${extra.line}, column ${extra.column})` : "";
+      return {
+        error: `That is ${plural(count, "byte", "bytes")}${where}; the explorer needs exactly 512.`,
+      };
+    }
+    return { bytes: Uint8Array.from(read.bytes, (b) => b.value), note };
+  }
+
+  // ---- Messages ----------------------------------------------------------------
+
+  // A message beside the controls it is about; any other is cleared.
+  function say(where, text) {
+    for (const id of ["message", "hex-message"]) {
+      $(id).textContent = id === where ? text : "";
+    }
   }
 
   // ---- Stepping ---------------------------------------------------------------------
+
+  function useInput(bytes, name, note = "") {
+    stop();
+    const step = current();
+    runInput(bytes, name);
+    state.at = stepAt(step.block, step.number).index;
+    say("hex-message", note);
+    render();
+  }
 
   function go(index) {
     state.at = Math.max(0, Math.min(state.steps.length - 1, index));
@@ -639,125 +1464,203 @@
     }, 700);
   }
 
-  const blockStart = () => blockSteps(current().block)[0].index;
-  const blockEnd = () => blockSteps(current().block).at(-1).index;
+  const blockStart = () => state.blocks[current().block].first;
+  const blockEnd = () => state.blocks[current().block].last;
+
+  // Buttons that lead nowhere say so, but keep their focus.
+  function enable(id, on) {
+    $(id).setAttribute("aria-disabled", String(!on));
+  }
 
   function render() {
     const step = current();
+    // The address first: the browser's work for a new address costs least
+    // while the page is as it last laid it out.
+    writeAddress();
     $("block").value = String(step.block);
-    $("pass").value = String(step.pass);
-    $("back").disabled = state.at === 0;
-    $("forward").disabled = state.at === state.steps.length - 1;
+    $("pass").value = step.kind === "input" || step.kind === "load" ? "" : String(step.pass);
+    enable("first", state.at !== blockStart());
+    enable("back", state.at > 0);
+    enable("forward", state.at < state.steps.length - 1);
+    enable("last", state.at !== blockEnd());
     $("input-now").textContent = `Running on ${state.inputName}.`;
     drawStep();
     drawTrace();
     drawPlanes();
-    writeAddress();
+    if (!state.firstDrawn) {
+      state.firstDrawn = true;
+      performance.mark("explorer-first-step");
+    }
   }
 
   function defaultLayer() {
-    return state.kernels.simd128 ? "simd128" : "portable";
+    return state.simd ? "simd128" : "portable";
   }
 
-  function followAddress() {
-    const address = readAddress();
-    const layer =
-      address.layer === "portable" || !state.kernels.simd128 ? "portable" : defaultLayer();
-    const kernel = state.kernels[layer];
-    let input = kernel.testvector;
-    let name = "the test vector";
-    if (address.input) {
-      const parsed = parseHex(address.input);
-      if (parsed.bytes) {
-        input = parsed.bytes;
-        name = "the bytes in the link";
-      } else {
-        $("hex-message").textContent = `The link's input is not used. ${parsed.error}`;
-      }
+  async function useLayer(layer) {
+    state.kernels[layer] ??= await loadKernel(layer);
+    state.layer = layer;
+  }
+
+  // Follows the address, or, when it cannot, keeps everything as it was and
+  // says why. The step's section is busy meanwhile (a module may load).
+  async function followAddress() {
+    const road = $("figure").closest("section");
+    road.setAttribute("aria-busy", "true");
+    try {
+      await follow(readAddress(location.hash));
+    } finally {
+      road.removeAttribute("aria-busy");
     }
-    if (layer !== state.layer || !state.input || !sameBytes(input, state.input)) {
-      state.layer = layer;
-      runInput(input, name);
+  }
+
+  async function follow(address) {
+    if (address.error) {
+      say("message", `The link is not followed. ${address.error}`);
+      writeAddress();
+      return;
     }
-    state.at = stepFor(address.block, address.pass, address.step).index;
+    const { block, number, input, layer } = address.fields;
+    const wanted = layer === "simd128" && !state.simd ? "portable" : (layer ?? defaultLayer());
+    const changed = wanted !== state.layer;
+    await useLayer(wanted);
+    const bytes = input ?? kernel().testvector;
+    if (changed || !sameBytes(bytes, state.input)) {
+      runInput(bytes, input ? "the bytes in the link" : "the test vector");
+    }
+    state.at = stepAt(block, number).index;
+    say(
+      "message",
+      wanted === (layer ?? wanted)
+        ? ""
+        : "This browser cannot run SIMD128: the link's layer=simd128 is run on the portable layer.",
+    );
     describeLayer();
     render();
   }
 
   function describeLayer() {
-    const simd = state.kernels.simd128 !== undefined;
-    $("layer").textContent =
-      state.layer === "simd128"
-        ? "Running the kernel on its WebAssembly SIMD128 byte-vector layer."
-        : simd
-          ? "Running the kernel on its portable byte-vector layer, as asked in the link."
-          : "This browser cannot run WebAssembly SIMD128, so the kernel runs on its portable " +
-            "byte-vector layer, which does what each instruction does lane by lane.";
+    const text = {
+      simd128: "The kernel runs here on its WebAssembly SIMD128 layer.",
+      portable: state.simd
+        ? "The kernel runs here on its portable byte-vector layer, as the link asks."
+        : "This browser cannot run WebAssembly SIMD128, so the kernel runs here on its " +
+          "portable byte-vector layer, which does what each instruction does lane by lane.",
+    };
+    $("layer").textContent = text[state.layer];
+  }
+
+  // ---- Keys ---------------------------------------------------------------------------
+
+  const KEYS = {
+    ArrowRight: () => state.at + 1,
+    ArrowLeft: () => state.at - 1,
+    Home: blockStart,
+    End: blockEnd,
+  };
+
+  // Keys step the kernel, except where focus is in something that needs
+  // them: a field, a list or a box that scrolls.
+  function onKey(event) {
+    const needsKeys = event.target.closest?.("textarea, input, select, .scroll, pre");
+    if (needsKeys || event.altKey || event.ctrlKey || event.metaKey || !KEYS[event.key]) {
+      return;
+    }
+    event.preventDefault();
+    stop();
+    go(KEYS[event.key]());
   }
 
   // ---- Start --------------------------------------------------------------------
 
-  async function start() {
-    const simd = moduleBytes("module-simd128");
-    if (WebAssembly.validate(simd)) {
-      state.kernels.simd128 = await loadKernel(simd);
+  function pressed(id, action) {
+    $(id).addEventListener("click", () => {
+      if ($(id).getAttribute("aria-disabled") !== "true") {
+        action();
+      }
+    });
+  }
+
+  function wireControls() {
+    for (let j = 0; j < blockCount(); j++) {
+      $("block").append(h("option", { value: String(j) }, String(j)));
     }
-    state.kernels.portable = await loadKernel(moduleBytes("module-portable"));
-    for (let j = 0; j < 16; j++) {
-      $("block").append(element("option", { value: String(j), text: String(j) }));
+    $("pass").append(h("option", { value: "", disabled: true }, "–"));
+    for (let k = 0; k < passCount(); k++) {
+      $("pass").append(h("option", { value: String(k) }, String(k)));
     }
-    for (let k = 0; k < 8; k++) {
-      $("pass").append(element("option", { value: String(k), text: String(k) }));
-    }
-    $("block").addEventListener("change", () => go(stepFor(Number($("block").value), 0, 0).index));
-    $("pass").addEventListener("change", () =>
-      go(stepFor(current().block, Number($("pass").value), 0).index),
-    );
-    $("first").addEventListener("click", () => go(blockStart()));
-    $("back").addEventListener("click", () => go(state.at - 1));
-    $("forward").addEventListener("click", () => go(state.at + 1));
-    $("last").addEventListener("click", () => go(blockEnd()));
+    $("block").addEventListener("change", () => {
+      stop();
+      go(state.blocks[Number($("block").value)].first);
+    });
+    $("pass").addEventListener("change", () => {
+      stop();
+      go(state.blocks[current().block].passes[Number($("pass").value)].first);
+    });
+    pressed("first", () => (stop(), go(blockStart())));
+    pressed("back", () => (stop(), go(state.at - 1)));
+    pressed("forward", () => (stop(), go(state.at + 1)));
+    pressed("last", () => (stop(), go(blockEnd())));
     $("play").addEventListener("click", play);
     $("use-testvector").addEventListener("click", () =>
-      useInput(state.kernels[state.layer].testvector, "the test vector"),
+      useInput(kernel().testvector, "the test vector"),
     );
     $("use-random").addEventListener("click", () =>
       useInput(crypto.getRandomValues(new Uint8Array(512)), "random bytes"),
     );
     $("use-hex").addEventListener("click", () => {
-      const parsed = parseHex($("hex").value);
+      // A paste too long to read is refused by its length, which the
+      // browser knows without copying the text out.
+      const field = $("hex");
+      const parsed =
+        field.textLength > PASTE_LIMIT ? tooLong(field.textLength) : parseBytes(field.value);
       if (parsed.error) {
-        $("hex-message").textContent = parsed.error;
+        say("hex-message", parsed.error);
       } else {
-        useInput(parsed.bytes, "your bytes");
+        useInput(parsed.bytes, "your bytes", parsed.note);
       }
     });
-    document.addEventListener("keydown", (event) => {
-      const typing = event.target.closest("textarea, input, select");
-      if (typing || event.altKey || event.ctrlKey || event.metaKey) {
-        return;
-      }
-      const moves = {
-        ArrowRight: () => state.at + 1,
-        ArrowLeft: () => state.at - 1,
-        Home: blockStart,
-        End: blockEnd,
-      };
-      if (moves[event.key]) {
-        event.preventDefault();
-        stop();
-        go(moves[event.key]());
-      }
-    });
-    window.addEventListener("hashchange", followAddress);
-    window
-      .matchMedia("(prefers-color-scheme: dark)")
-      .addEventListener("change", () => drawPlanes());
-    followAddress();
+    document.addEventListener("keydown", onKey);
+    window.addEventListener("hashchange", () => followAddress().catch(fail));
+    matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => drawPlanes());
+    // The bitmap as wide as its box allows, measured when the box changes
+    // rather than on every step.
+    new ResizeObserver(([entry]) => {
+      state.room = entry.contentRect.width;
+      drawPlanes();
+    }).observe($("bitmap").parentElement);
+  }
+
+  // Without WebAssembly nothing can run: every control is off, and the page
+  // says why.
+  function fail(error) {
+    stop();
+    for (const control of document.querySelectorAll("button, select, textarea")) {
+      control.disabled = true;
+    }
+    $("layer").textContent =
+      typeof WebAssembly === "undefined"
+        ? "This browser runs no WebAssembly, which the explorer needs: the kernel runs in it. The controls are off."
+        : `The kernel could not be started, so the controls are off: ${error.message}`;
+    $("layer").classList.add("failed");
+  }
+
+  async function start() {
+    if (typeof WebAssembly === "undefined") {
+      fail();
+      return;
+    }
+    state.simd = WebAssembly.validate(moduleBytes("simd128"));
+    const asked = new URLSearchParams(location.hash.slice(1)).get("layer");
+    await useLayer(asked === "portable" || !state.simd ? "portable" : "simd128");
+    runInput(kernel().testvector, "the test vector");
+    wireControls();
+    state.room = $("bitmap").parentElement.clientWidth;
+    await followAddress();
   }
 
   start().catch((error) => {
-    $("layer").textContent = `The kernel could not be started: ${error.message}`;
+    fail(error);
     throw error;
   });
 })();

@@ -65,7 +65,8 @@ expected="usr/bin/bitplanes
 usr/share/doc/bitplanes/README.md
 usr/share/doc/bitplanes/changelog.gz
 usr/share/doc/bitplanes/copyright
-usr/share/doc/bitplanes/docs/explorer.png
+usr/share/doc/bitplanes/docs/explorer-1280.png
+usr/share/doc/bitplanes/docs/explorer-375.png
 usr/share/doc/bitplanes/docs/layers.md
 usr/share/doc/bitplanes/docs/planes.svg
 usr/share/doc/bitplanes/docs/road.svg

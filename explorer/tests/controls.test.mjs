@@ -1,0 +1,270 @@
+// The explorer's controls in a real browser (Debian's Chromium, driven by
+// Playwright): keys and buttons, focus, links good and bad, bytes pasted in
+// every form and refused, and the page without SIMD128 or WebAssembly.
+//
+// Environment: as steps.test.mjs.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+import * as model from "./model.mjs";
+import { DESKTOP, PHONE, goTo, launch, open } from "./page.mjs";
+import { printed, program } from "./program.mjs";
+
+const hex2 = (x) => x.toString(16).padStart(2, "0");
+
+let browser;
+let page;
+const problems = [];
+
+const openPage = (hash = "", options = {}) => open(browser, hash, { problems, ...options });
+
+before(async () => {
+  browser = await launch();
+  page = await openPage();
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+describe("the explorer's controls", () => {
+  test("steps by keys and buttons; keys in a field or a scroll box are theirs; focus stays", async () => {
+    const position = () => page.textContent("#position");
+    await goTo(page, "#block=0&step=1");
+    await page.focus("#first");
+    await page.keyboard.press("ArrowRight");
+    assert.match(await position(), /^Block 0, step 2 of 178: vld2\.8/);
+    await page.click("#forward");
+    assert.match(await position(), /step 3 of 178, pass 0, lo\[0\]: vand/);
+    await page.click("#back");
+    assert.match(await position(), /step 2 of 178/);
+    await page.keyboard.press("End");
+    assert.match(await position(), /step 178 of 178, pass 7: vshr\.u8 #1/);
+    assert.equal(await page.evaluate(() => location.hash), "#block=0&pass=7&step=178");
+    await page.keyboard.press("ArrowRight");
+    assert.match(await position(), /^Block 1, step 1 of 178/);
+    await page.keyboard.press("Home");
+    await page.keyboard.press("ArrowLeft");
+    assert.match(await position(), /^Block 0, step 178 of 178/);
+    await page.selectOption("#block", "9");
+    assert.match(await position(), /^Block 9, step 1 of 178/);
+    await page.selectOption("#pass", "4");
+    assert.match(await position(), /^Block 9, step 91 of 178, pass 4, lo\[0\]: vand/);
+    assert.equal(await page.evaluate(() => location.hash), "#block=9&pass=4&step=91");
+
+    // In the field and in a box that scrolls, the keys are theirs.
+    await page.focus("#hex");
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("End");
+    assert.match(await position(), /^Block 9, step 91 of 178/);
+    await page.setViewportSize(PHONE);
+    for (const box of ["#dump"]) {
+      await page.focus(box);
+      await page.keyboard.press("ArrowRight");
+      await page.keyboard.press("ArrowRight");
+      // The browser may scroll smoothly: wait for it.
+      await page.waitForFunction((b) => document.querySelector(b).scrollLeft > 0, box);
+      assert.match(await position(), /^Block 9, step 91 of 178/);
+    }
+    await page.setViewportSize(DESKTOP);
+
+    // Focus stays on a button that leads nowhere, and where the view changes.
+    await goTo(page, "#block=15&step=177");
+    await page.focus("#forward");
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("Enter");
+    assert.match(await position(), /^Block 15, step 178 of 178/);
+    assert.equal(await page.getAttribute("#forward", "aria-disabled"), "true");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "forward");
+    await goTo(page, "#block=0&step=22");
+    await page.focus("#forward");
+    await page.keyboard.press("Enter");
+    assert.match(await position(), /vst1\.8/);
+    assert.equal(await page.evaluate(() => document.activeElement.id), "forward");
+  });
+
+  test("refuses a bad link, keeping the step and the reader's own bytes, and says why", async () => {
+    const own = model.seededBytes(7);
+    const ownHash = `#block=6&pass=2&step=55&input=${model.hexOf(own)}`;
+    await goTo(page, ownHash);
+    const kept = await page.evaluate(() => window.readView());
+    assert.match(kept.inputNow, /bytes in the link/);
+    const bad = [
+      ["block=1e3", /block=1e3 .*block is a whole number from 0 to 15/],
+      ["block=3abc", /block is a whole number from 0 to 15/],
+      ["block=2.9", /block is a whole number from 0 to 15/],
+      ["block=", /block is a whole number from 0 to 15/],
+      ["block=16&pass=8", /block is a whole number from 0 to 15/],
+      ["pass=-1", /pass=-1 .*pass is a whole number from 0 to 7/],
+      ["pass=NaN", /pass is a whole number from 0 to 7/],
+      ["step=0", /step is a whole number from 1 to 178/],
+      ["step=179", /step is a whole number from 1 to 178/],
+      ["block=2&pass=3&step=5", /step=5 is not in pass 3: pass 3 is steps 69 to 90/],
+      ["block=1&block=2", /block is given twice/],
+      [
+        "colour=red",
+        /“colour” is not a key the explorer reads: it reads block, pass, step, input, layer/,
+      ],
+      ["layer=neon", /layer is simd128 or portable/],
+      ["input=zz", /input= is not 512 bytes.*“zz” is not hexadecimal/],
+      [`input=${model.hexOf(own)}ab`, /input= is not 512 bytes.*513 bytes/],
+    ];
+    for (const [hash, message] of bad) {
+      await goTo(page, `#${hash}`);
+      const now = await page.evaluate(() => window.readView());
+      assert.match(now.message, message, hash);
+      assert.match(now.message, /^The link is not followed/, hash);
+      for (const field of ["position", "hash", "inputNow", "trace", "dump"]) {
+        assert.equal(now[field], kept[field], `${hash}: ${field} kept`);
+      }
+    }
+    // The message sits with the controls, and is announced.
+    assert.equal(await page.$eval("#message", (m) => m.closest(".controls") !== null), true);
+    assert.equal(await page.getAttribute("#message", "aria-live"), "polite");
+    await goTo(page, "#block=2&pass=3&step=70");
+    assert.equal(await page.textContent("#message"), "");
+    assert.match(await page.textContent("#position"), /^Block 2, step 70 of 178/);
+    assert.match(await page.textContent("#input-now"), /the test vector/);
+  });
+
+  test("reads bytes as hex tools and the program print them", async () => {
+    const input = model.seededBytes(99);
+    const digits = model.hexOf(input);
+    const lines = (text, width) => text.match(new RegExp(`.{1,${width}}`, "g")).join("\n");
+    const sixteens = (make) =>
+      Array.from({ length: 32 }, (_, r) => make(16 * r, input.subarray(16 * r, 16 * r + 16))).join(
+        "\n",
+      );
+    const forms = [
+      ["xxd -p", lines(digits, 60)],
+      ["digits in one run", digits],
+      ["bytes with spaces and new lines", lines(Array.from(input, hex2).join(" "), 48)],
+      ["0x and commas", lines(Array.from(input, (x) => `0x${hex2(x)},`).join(" "), 72)],
+      ["one-digit values and commas, 16 a line", model.rowsOf(input).join("\n")],
+      ["od -An -tx1", sixteens((o, b) => ` ${Array.from(b, hex2).join(" ")}`)],
+      [
+        "xxd",
+        sixteens((o, b) => {
+          const groups = model.hexOf(b).match(/.{4}/g).join(" ");
+          const ascii = Array.from(b, (x) => (x > 32 && x < 127 ? String.fromCharCode(x) : "."));
+          return `${o.toString(16).padStart(8, "0")}: ${groups}  ${ascii.join("")}`;
+        }),
+      ],
+      [
+        "hexdump -C",
+        sixteens((o, b) => {
+          const hex = Array.from(b, hex2);
+          const halves = `${hex.slice(0, 8).join(" ")}  ${hex.slice(8).join(" ")}`;
+          return `${o.toString(16).padStart(8, "0")}  ${halves}  |${"........".repeat(2)}|`;
+        }),
+      ],
+    ];
+    for (const [form, text] of forms) {
+      await page.fill("#hex", text);
+      await page.click("#use-hex");
+      assert.match(await page.textContent("#hex-message"), /^(Read as .*)?$/, form);
+      assert.ok((await page.evaluate(() => location.hash)).includes(`input=${digits}`), form);
+    }
+    // The program's own output: its load lines put back in input order.
+    await page.fill("#hex", printed.join("\n"));
+    await page.click("#use-hex");
+    assert.match(await page.textContent("#hex-message"), /Read as the program's output/);
+    assert.match(await page.textContent("#input-now"), /your bytes/);
+    assert.ok(
+      !(await page.evaluate(() => location.hash)).includes("input="),
+      "the test vector again",
+    );
+  });
+
+  test("refuses text that is not 512 bytes, saying where, and keeps the bytes it had", async () => {
+    await goTo(page, "#block=4&step=30");
+    await page.fill("#hex", model.hexOf(model.seededBytes(5)));
+    await page.click("#use-hex");
+    const kept = await page.evaluate(() => window.readView());
+    assert.match(kept.inputNow, /your bytes/);
+    const bytes = (n) => Array.from({ length: n }, (_, i) => hex2(i & 255));
+    const cases = [
+      ["", /There are no bytes to use/],
+      [`${bytes(300).join(" ")}\ncb ff zz 79`, /^Line 2, column 7: “zz” is not hexadecimal/],
+      [`, ${bytes(512).join(", ")}`, /^Line 1, column 1: a comma with no value before it/],
+      [
+        `${bytes(10).join(",")},,${bytes(502).join(",")}`,
+        /^Line 1, column 31: a comma with no value/,
+      ],
+      [
+        bytes(513).join(" "),
+        /That is 513 bytes \(byte 513 starts at line 1, column 1537\); the explorer needs exactly 512/,
+      ],
+      [bytes(511).join("\n"), /That is 511 bytes; the explorer needs exactly 512/],
+      [
+        `${bytes(512).join("")}a`,
+        /“.*” has 1,025 digits; where values run together, each byte is two digits/,
+      ],
+      [
+        "ab".repeat(5 * 1024 * 1024),
+        /That is 10,485,760 characters: more than any form of 512 bytes takes/,
+      ],
+      [
+        printed.slice(0, 37).join("\n"),
+        /the input de-interleaved: the 16 blocks take 64 of them .* there are 4\./,
+      ],
+      [`${printed.slice(0, 5).join("\n")}\nhello`, /Line 6 is not a line the program prints/],
+    ];
+    for (const [text, message] of cases) {
+      await page.evaluate((t) => (document.querySelector("#hex").value = t), text);
+      await page.click("#use-hex");
+      assert.match(await page.textContent("#hex-message"), message, text.slice(0, 40));
+      const now = await page.evaluate(() => window.readView());
+      for (const field of ["position", "hash", "inputNow", "trace", "dump"]) {
+        assert.equal(now[field], kept[field], `${text.slice(0, 40)}: ${field} kept`);
+      }
+    }
+    await page.click("#use-testvector");
+    assert.equal(await page.textContent("#hex-message"), "");
+  });
+
+  test("instantiates only the module it runs", async () => {
+    const counting = () => {
+      window.instantiated = 0;
+      const instantiate = WebAssembly.instantiate;
+      WebAssembly.instantiate = (...args) => {
+        window.instantiated += 1;
+        return instantiate(...args);
+      };
+    };
+    for (const hash of ["", "#layer=portable"]) {
+      const tab = await openPage(hash, { before: counting });
+      assert.equal(await tab.evaluate(() => window.instantiated), 1, hash);
+      await tab.close();
+    }
+  });
+
+  test("runs on the portable layer, and says so, where SIMD128 is missing", async () => {
+    const tab = await openPage("#block=5&pass=3&step=81", {
+      before: () => {
+        // As a browser without SIMD128: no module that uses it is valid.
+        WebAssembly.validate = () => false;
+      },
+    });
+    assert.match(await tab.textContent("#layer"), /cannot run WebAssembly SIMD128/);
+    assert.equal(await tab.textContent("#trace"), model.traceAt(program, 5, 81));
+    await tab.close();
+  });
+
+  test("turns its controls off and says why without WebAssembly", async () => {
+    const tab = await openPage("", {
+      before: () => {
+        delete window.WebAssembly;
+      },
+    });
+    assert.match(await tab.textContent("#layer"), /runs no WebAssembly/);
+    const enabled = await tab.$$eval("button, select, textarea", (controls) =>
+      controls.filter((c) => !c.disabled).map((c) => c.id),
+    );
+    assert.deepEqual(enabled, []);
+    await tab.close();
+  });
+
+  test("logs no error", () => {
+    assert.deepEqual(problems, []);
+  });
+});

@@ -1,0 +1,150 @@
+// The explorer's layout in a real browser (Debian's Chromium, driven by
+// Playwright): a phone's screen, a desktop's, both colour schemes, and
+// axe-core's accessibility rules.
+//
+// Environment: as steps.test.mjs.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { after, before, describe, test } from "node:test";
+import { DESKTOP, PHONE, goTo, launch, open } from "./page.mjs";
+
+const axeSource = readFileSync(
+  createRequire(import.meta.url).resolve("axe-core/axe.min.js"),
+  "utf8",
+);
+
+let browser;
+let page;
+const problems = [];
+
+const openPage = (hash = "", options = {}) => open(browser, hash, { problems, ...options });
+
+before(async () => {
+  browser = await launch();
+  page = await openPage();
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+describe("the explorer's layout", () => {
+  test("shows all eight lanes and the controls on one phone screen", async () => {
+    const phone = await openPage("#block=13&step=1", { viewport: PHONE });
+    // For each kind of step, what must be in view: its lanes (or its bytes)
+    // and the buttons that step.
+    const views = {
+      1: "#figure .view-input li",
+      2: "#figure .view-load tbody td",
+      3: "#figure .view-gather td.current",
+      4: "#figure .view-gather td.current",
+      5: "#figure .view-gather td.current",
+      6: "#figure .view-gather td.current",
+      7: "#figure .view-gather td.current",
+      23: "#figure .view-store tbody td",
+      24: "#figure .view-vshr tbody td",
+    };
+    for (const [n, cells] of Object.entries(views)) {
+      await goTo(phone, `#block=13&step=${n}`);
+      await phone.evaluate(() => window.scrollTo(0, 0));
+      const boxes = await phone.$$eval(`${cells}, #forward, #back`, (nodes) =>
+        nodes.map((node) => node.getBoundingClientRect().toJSON()),
+      );
+      assert.ok(boxes.length >= 10, `step ${n}`);
+      for (const box of boxes) {
+        assert.ok(
+          box.top >= 0 && box.bottom <= PHONE.height && box.left >= 0 && box.right <= PHONE.width,
+          `step ${n}: ${JSON.stringify(box)} in view`,
+        );
+      }
+      assert.ok((await phone.evaluate(() => document.documentElement.scrollWidth)) <= PHONE.width);
+    }
+    // A store step shows where its bytes land, in view too.
+    await goTo(phone, "#block=13&step=23");
+    const landing = await phone.$eval("#blockmap", (c) => {
+      const box = c.getBoundingClientRect();
+      const row = (p) =>
+        box.top +
+        Number(c.dataset.top) +
+        p * Number(c.dataset.pitch) +
+        (p >= 8 ? Number(c.dataset.gap) : 0);
+      return { top: row(0), bottom: row(15) + Number(c.dataset.cell), right: box.right };
+    });
+    assert.ok(
+      landing.bottom <= PHONE.height && landing.right <= PHONE.width,
+      JSON.stringify(landing),
+    );
+    await phone.close();
+  });
+
+  test("clips nothing at 1280 px, and keeps a gather's columns in place from step to step", async () => {
+    const columns = [];
+    for (const n of [3, 4, 5, 6, 7]) {
+      await goTo(page, `#block=0&step=${n}`);
+      const layout = await page.evaluate(() => ({
+        page: document.documentElement.scrollWidth,
+        figure: [
+          document.querySelector("#figure").scrollWidth,
+          document.querySelector("#figure").clientWidth,
+        ],
+        heads: [...document.querySelectorAll(".view-gather thead > tr > *")].map((c) =>
+          Math.round(c.getBoundingClientRect().left),
+        ),
+      }));
+      assert.ok(layout.page <= DESKTOP.width, `step ${n}`);
+      assert.ok(layout.figure[0] <= layout.figure[1], `step ${n}: the figure fits`);
+      columns.push(layout.heads);
+    }
+    for (const heads of columns) {
+      assert.deepEqual(heads, columns[0]);
+    }
+    for (const n of [1, 2, 23, 24]) {
+      await goTo(page, `#block=15&step=${n}`);
+      const [wide, room] = await page.$eval("#figure", (f) => [f.scrollWidth, f.clientWidth]);
+      assert.ok(wide <= room, `step ${n}`);
+    }
+  });
+
+  test("has no accessibility violation, light or dark, and outlines stores at 3:1", async () => {
+    const contrast = (a, b) => {
+      const luminance = (rgb) =>
+        rgb
+          .map((c) => c / 255)
+          .map((c) => (c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4))
+          .reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
+      const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+      return (hi + 0.05) / (lo + 0.05);
+    };
+    for (const colorScheme of ["light", "dark"]) {
+      for (const viewport of [DESKTOP, PHONE]) {
+        const tab = await openPage("#block=3&step=1", { viewport, colorScheme });
+        await tab.addScriptTag({ content: axeSource });
+        for (const n of [1, 2, 3, 4, 6, 23, 24, 178]) {
+          await goTo(tab, `#block=3&step=${n}`);
+          const result = await tab.evaluate(() =>
+            window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa"] } }),
+          );
+          const found = result.violations.map(
+            (v) =>
+              `${v.id} (${v.help}): ${v.nodes.map((node) => node.target.join(" ")).join(", ")}`,
+          );
+          assert.deepEqual(found, [], `${colorScheme}, ${viewport.width} px, step ${n}`);
+        }
+        await goTo(tab, "#block=3&step=23");
+        const { colours } = await tab.evaluate(() => window.readCanvas("bitmap"));
+        for (const fill of [colours.one, colours.zero]) {
+          assert.ok(
+            contrast(colours.outline, fill) >= 3,
+            `${colorScheme}: outline ${contrast(colours.outline, fill)}`,
+          );
+        }
+        await tab.close();
+      }
+    }
+  });
+
+  test("logs no error", () => {
+    assert.deepEqual(problems, []);
+  });
+});

@@ -1,0 +1,241 @@
+// Opening the explorer in Chromium (driven by Playwright), and reading what
+// it shows: the step's view, its canvases cell by cell, the text on screen.
+//
+// Environment: BITPLANES_EXPLORER, the built page; BITPLANES_CHROMIUM, the
+// browser.
+import { pathToFileURL } from "node:url";
+import { chromium } from "playwright-core";
+
+const pageUrl = pathToFileURL(process.env.BITPLANES_EXPLORER).href;
+
+export const PHONE = { width: 375, height: 667 };
+export const DESKTOP = { width: 1280, height: 900 };
+
+export function launch() {
+  return chromium.launch({
+    executablePath: process.env.BITPLANES_CHROMIUM,
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+      "--disable-quic",
+      "--disable-dev-shm-usage",
+    ],
+  });
+}
+
+// Opens the page at hash; problems collects what it logs as an error.
+// before: a function run in the page before its own script.
+export async function open(
+  browser,
+  hash = "",
+  { viewport = DESKTOP, colorScheme = "light", before, problems = [] } = {},
+) {
+  const page = await browser.newPage({ viewport, colorScheme });
+  if (before) {
+    await page.addInitScript(before);
+  }
+  page.on("console", (message) => {
+    if (message.type() === "error") {
+      problems.push(`console: ${message.text()}`);
+    }
+  });
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  await page.goto(`${pageUrl}${hash}`);
+  await page.waitForFunction(
+    () =>
+      document.querySelector("#position").textContent !== "" || document.querySelector(".failed"),
+  );
+  // The readers below, callable in the page.
+  await page.evaluate(`window.readView = ${readView}; window.readCanvas = ${readCanvas};`);
+  return page;
+}
+
+// Goes to an address, once the page has followed it (or refused): when its
+// step's section is no longer busy.
+export async function goTo(page, hash) {
+  await page.evaluate(
+    (h) =>
+      new Promise((resolve) => {
+        if (location.hash === h) {
+          resolve();
+          return;
+        }
+        const idle = () =>
+          document.querySelector("[aria-busy='true']") ? requestAnimationFrame(idle) : resolve();
+        // After the page's own listener, which was added first.
+        addEventListener("hashchange", () => setTimeout(idle, 0), { once: true });
+        location.hash = h;
+      }),
+    hash,
+  );
+}
+
+// What the page shows now, as plain data; the lines of the adds as drawn
+// when lines is true (which takes a layout). Run in the page.
+export function readView(lines = false) {
+  const text = (node) => node?.textContent ?? "";
+  const byteOf = (cell) => {
+    const box = cell.querySelector(".byte");
+    const bits = [...box.querySelectorAll(".bits span")];
+    const tags = {};
+    [...box.querySelectorAll(".tags span")].forEach((span, i) => {
+      if (span.textContent.trim() !== "") {
+        tags[7 - i] = Number(span.textContent);
+      }
+    });
+    return {
+      value: text(box.querySelector(".value")),
+      bits: bits.map((b) => b.textContent).join(""),
+      tags,
+      note: text(box.querySelector(".note, .under")),
+      marked: bits.map((b, i) => (b.classList.contains("next") ? 7 - i : -1)).filter((b) => b >= 0),
+    };
+  };
+  // The lines between two columns of lanes, as drawn: the lane of the row
+  // where each end is, whether the line is dashed, and whether it runs from
+  // one column to the other.
+  const linesOf = (cell) => {
+    const box = cell.getBoundingClientRect();
+    const rows = [...cell.closest("tbody").rows].map((r) => r.getBoundingClientRect());
+    const rowAt = (y) => rows.findIndex((r) => y >= r.top && y < r.bottom);
+    return [...cell.querySelectorAll("line")].map((line) => {
+      const matrix = line.getScreenCTM();
+      const end = (x, y) => new DOMPoint(x.baseVal.value, y.baseVal.value).matrixTransform(matrix);
+      const ends = [end(line.x1, line.y1), end(line.x2, line.y2)].sort((a, b) => a.x - b.x);
+      return {
+        from: rowAt(ends[0].y),
+        to: rowAt(ends[1].y),
+        repeat: getComputedStyle(line).strokeDasharray !== "none",
+        spans: Math.abs(ends[0].x - box.left) < 2 && Math.abs(ends[1].x - box.right) < 2,
+      };
+    });
+  };
+  const view = document.querySelector("#figure .view:not([hidden])");
+  const name = [...view.classList].find((c) => c.startsWith("view-")).slice(5);
+  const shown = {
+    view: name,
+    position: text(document.querySelector("#position")),
+    trace: text(document.querySelector("#trace")),
+    marked: text(document.querySelector("#trace mark")),
+    dump: text(document.querySelector("#dump")),
+    hash: location.hash,
+    message: text(document.querySelector("#message")),
+    inputNow: text(document.querySelector("#input-now")),
+    here: [...document.querySelectorAll("#here li")].map(text),
+  };
+  if (name === "gather") {
+    shown.columns = {};
+    for (const head of view.querySelectorAll("thead [class*='c-']")) {
+      const key = head.className.match(/c-(\w+)/)[1];
+      const cells = [...view.querySelectorAll(`tbody td.c-${key}`)];
+      shown.columns[key] = {
+        title: text(head),
+        current: head.classList.contains("current"),
+        far: head.classList.contains("far"),
+        lanes: key.startsWith("link")
+          ? null
+          : cells.map((c) => (c.classList.contains("pending") ? null : byteOf(c))),
+        lines: key.startsWith("link") && lines ? linesOf(cells[0]) : null,
+      };
+    }
+    shown.elements = [...view.querySelectorAll("tbody th.lane small")].map(text);
+  }
+  if (name === "load" || name === "vshr") {
+    shown.heads = [...view.querySelectorAll("thead th")].slice(1).map(text);
+    shown.rows = [...view.querySelectorAll("tbody tr")].map((tr) =>
+      [...tr.querySelectorAll("td")].map(byteOf),
+    );
+  }
+  if (name === "input" || name === "load") {
+    shown.memory = [...view.querySelectorAll("ol.memory li")].map((li) => ({
+      value: text(li.querySelector(".value")),
+      half: li.className,
+    }));
+  }
+  if (name === "store") {
+    shown.rows = [...view.querySelectorAll("tbody tr")].map((tr) => {
+      const cells = tr.querySelectorAll("td");
+      return {
+        from: text(tr.querySelector("th")),
+        byte: byteOf(cells[0]),
+        offset: Number(text(cells[1])),
+        plane: Number(text(cells[2])),
+        column: Number(text(cells[3])),
+      };
+    });
+  }
+  return shown;
+}
+
+// A canvas of bits as it shows them: for each of its 16 planes, one "1" or
+// "0" per cell, and the bytes it outlines (by the outline's colour in the
+// pixel left of the byte's first cell), with the three colours' pixels. The canvas keeps
+// its geometry in its data attributes. Run in the page.
+export function readCanvas(id) {
+  const canvas = document.getElementById(id);
+  const d = Object.fromEntries(Object.entries(canvas.dataset).map(([k, v]) => [k, Number(v)]));
+  const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+  const style = getComputedStyle(document.documentElement);
+  const rgb = (name) => {
+    const probe = document.createElement("canvas").getContext("2d");
+    probe.fillStyle = style.getPropertyValue(name).trim();
+    probe.fillRect(0, 0, 1, 1);
+    return [...probe.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+  };
+  const colours = { one: rgb("--bit-one"), zero: rgb("--bit-zero"), outline: rgb("--outline") };
+  const at = (x, y) => {
+    const i = 4 * (Math.floor(y * d.scale) * canvas.width + Math.floor(x * d.scale));
+    return [pixels[i], pixels[i + 1], pixels[i + 2]];
+  };
+  const distance = (a, b) => a.reduce((sum, x, i) => sum + Math.abs(x - b[i]), 0);
+  const nearest = (pixel) =>
+    Object.entries(colours).sort((a, b) => distance(pixel, a[1]) - distance(pixel, b[1]))[0][0];
+  // The overview: a cell per element; the zoom: the block's 16 elements.
+  const zoom = "block" in d;
+  const across = zoom ? d.pitch : d.cell;
+  const cells = zoom ? 16 : 256;
+  const height = zoom ? d.cell : d.height;
+  const planes = [];
+  const outlined = [];
+  for (let p = 0; p < 16; p++) {
+    const y = d.top + p * d.pitch + (p >= 8 ? d.gap : 0);
+    let bits = "";
+    for (let n = 0; n < cells; n++) {
+      bits += nearest(at(d.left + n * across + d.cell / 2, y + height / 2)) === "one" ? "1" : "0";
+    }
+    planes.push(bits);
+    for (let byte = 0; byte < cells / 8; byte++) {
+      if (nearest(at(d.left + 8 * byte * across - 0.5, y + height / 2)) === "outline") {
+        const column = zoom ? 2 * d.block + byte : byte;
+        outlined.push(32 * p + column);
+      }
+    }
+  }
+  return { planes, outlined, colours };
+}
+
+// The text on screen: every piece of text at least partly inside the
+// viewport, in document order. Run in the page.
+export function visibleText() {
+  const pieces = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  const range = document.createRange();
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const words = node.textContent.trim();
+    if (words === "" || !node.parentElement.checkVisibility({ visibilityProperty: true })) {
+      continue;
+    }
+    range.selectNodeContents(node);
+    const seen = [...range.getClientRects()].some(
+      (r) => r.bottom > 0 && r.top < innerHeight && r.right > 0 && r.left < innerWidth,
+    );
+    if (seen) {
+      pieces.push(words);
+    }
+  }
+  return pieces.join(" ");
+}

@@ -1,0 +1,90 @@
+// The README's screenshots of the explorer must show what the page shows.
+// Each PNG carries, in a text chunk of its own, the address, screen and
+// colour scheme it was taken at and the text that was on screen; the test
+// opens the page so again and compares the text on screen now. (Pixels
+// would differ with every font or anti-aliasing change; the text differs
+// when what the page says at that step does.)
+//
+// BITPLANES_SCREENSHOT=1 takes the screenshots again, into docs/.
+// Environment otherwise as explorer.test.mjs.
+import assert from "node:assert/strict";
+import { readFileSync, writeFileSync } from "node:fs";
+import { after, before, describe, test } from "node:test";
+import { crc32 } from "node:zlib";
+import { DESKTOP, PHONE, launch, open, visibleText } from "./page.mjs";
+
+const SHOTS = [
+  { file: "explorer-1280.png", hash: "#block=0&pass=1&step=28", viewport: DESKTOP },
+  { file: "explorer-375.png", hash: "#block=0&pass=1&step=28", viewport: PHONE },
+];
+const docs = new URL("../../docs/", import.meta.url);
+const KEYWORD = "bitplanes-explorer";
+
+// The chunks of a PNG: [type, data] after its 8-byte signature.
+function chunksOf(png) {
+  const chunks = [];
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at);
+    chunks.push([png.toString("latin1", at + 4, at + 8), png.subarray(at + 8, at + 8 + length)]);
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+// The PNG with an iTXt chunk (UTF-8 text under a keyword) before its end.
+function withText(png, keyword, text) {
+  const data = Buffer.concat([Buffer.from(`${keyword}\0\0\0\0\0`, "latin1"), Buffer.from(text)]);
+  const type = Buffer.from("iTXt", "latin1");
+  const chunk = Buffer.alloc(12 + data.length);
+  chunk.writeUInt32BE(data.length, 0);
+  type.copy(chunk, 4);
+  data.copy(chunk, 8);
+  chunk.writeUInt32BE(crc32(Buffer.concat([type, data])), 8 + data.length);
+  const end = png.length - 12; // IEND
+  return Buffer.concat([png.subarray(0, end), chunk, png.subarray(end)]);
+}
+
+function textOf(png, keyword) {
+  const chunk = chunksOf(png).find(
+    ([type, data]) => type === "iTXt" && data.toString("latin1").startsWith(`${keyword}\0`),
+  );
+  return chunk && chunk[1].subarray(keyword.length + 5).toString("utf8");
+}
+
+let browser;
+const problems = [];
+
+before(async () => {
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+describe("the README's screenshots of the explorer", () => {
+  for (const shot of SHOTS) {
+    test(`docs/${shot.file} shows what the page shows at ${shot.hash}`, async () => {
+      const file = new URL(shot.file, docs);
+      const page = await open(browser, shot.hash, { viewport: shot.viewport, problems });
+      const now = { ...shot, colorScheme: "light", text: await page.evaluate(visibleText) };
+      if (process.env.BITPLANES_SCREENSHOT) {
+        const png = await page.screenshot();
+        writeFileSync(file, withText(png, KEYWORD, JSON.stringify(now)));
+      }
+      const taken = JSON.parse(textOf(readFileSync(file), KEYWORD) ?? "null");
+      await page.close();
+      assert.ok(taken, `docs/${shot.file} says nothing of what it shows: take it again`);
+      assert.deepEqual(
+        taken,
+        now,
+        `docs/${shot.file} no longer shows what the page shows: take it again with ` +
+          "BITPLANES_SCREENSHOT=1 ctest --preset wasm -R explorer",
+      );
+    });
+  }
+
+  test("logs no error", () => {
+    assert.deepEqual(problems, []);
+  });
+});
