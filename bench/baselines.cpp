@@ -1,6 +1,7 @@
 // What the kernel is measured against: the obvious scalar transposition, one
-// plane bit per input bit; the branch-free scalar one; the fastest vector
-// networks this processor runs; and memcpy of the same bytes as the ceiling.
+// plane bit per input bit; the branch-free scalar one; the vector networks
+// and the GFNI transpositions this processor runs; and memcpy of the same
+// bytes as the ceiling.
 
 #include "benchplanes.h"
 #include "model.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 std::uint8_t *benchplanes()
 {
@@ -45,16 +47,26 @@ void whole(benchmark::State &state)
 BENCHMARK(whole<swartranspose512>)->Name("scalar/swar");
 #if defined(__x86_64__)
 BENCHMARK(whole<sse2transpose512>)->Name("reference/sse2");
-// Registered only where the processor has AVX2; elsewhere the run says it
-// left it out.
-const bool avx2registered = [] {
-    if (!avx2supported()) {
-        (void)std::fputs("reference/avx2 skipped: this processor has no AVX2\n", stderr);
+
+// Registers a reference where the processor runs it; elsewhere the run says
+// in one line why it left it out.
+template <void (*transpose)(const std::uint8_t *, std::uint8_t *)>
+bool registerwhere(const char *name, std::string (*lacks)())
+{
+    if (const std::string why = lacks(); !why.empty()) {
+        (void)std::fprintf(stderr, "%s skipped: %s\n", name, why.c_str());
         return false;
     }
-    benchmark::RegisterBenchmark("reference/avx2", whole<avx2transpose512>);
+    benchmark::RegisterBenchmark(name, whole<transpose>);
     return true;
-}();
+}
+// The GFNI forms on the portable definitions of their instructions are left
+// out everywhere: they prove the method, and say nothing of its speed.
+const bool registered[] = {
+    registerwhere<avx2transpose512>("reference/avx2", avx2lacks),
+    registerwhere<gfniavx2transpose512>("reference/gfni-avx2", gfniavx2lacks),
+    registerwhere<gfnitranspose512>("reference/gfni", gfnilacks),
+};
 #endif
 
 // The C library's memcpy, called: through a pointer the compiler cannot see
