@@ -48,25 +48,29 @@ BENCHMARK(whole<swartranspose512>)->Name("scalar/swar");
 #if defined(__x86_64__)
 BENCHMARK(whole<sse2transpose512>)->Name("reference/sse2");
 
-// Registers a reference where the processor runs it; elsewhere the run says
-// in one line why it left it out.
-template <void (*transpose)(const std::uint8_t *, std::uint8_t *)>
-bool registerwhere(const char *name, std::string (*lacks)())
-{
-    if (const std::string why = lacks(); !why.empty()) {
-        (void)std::fprintf(stderr, "%s skipped: %s\n", name, why.c_str());
-        return false;
+// Registered only where the processor runs them; elsewhere the run says in
+// one line why it left each out. The GFNI forms on the portable definitions
+// of their instructions are left out everywhere: they prove the method, and
+// say nothing of its speed.
+const bool registered = [] {
+    const struct {
+        const char *name;
+        void (*run)(benchmark::State &);
+        std::string (*lacks)();
+    } rows[] = {
+        {"reference/avx2", whole<avx2transpose512>, avx2lacks},
+        {"reference/gfni-avx2", whole<gfniavx2transpose512>, gfniavx2lacks},
+        {"reference/gfni", whole<gfnitranspose512>, gfnilacks},
+    };
+    for (const auto &row : rows) {
+        if (const std::string why = row.lacks(); !why.empty()) {
+            (void)std::fprintf(stderr, "%s skipped: %s\n", row.name, why.c_str());
+        } else {
+            benchmark::RegisterBenchmark(row.name, row.run);
+        }
     }
-    benchmark::RegisterBenchmark(name, whole<transpose>);
     return true;
-}
-// The GFNI forms on the portable definitions of their instructions are left
-// out everywhere: they prove the method, and say nothing of its speed.
-const bool registered[] = {
-    registerwhere<avx2transpose512>("reference/avx2", avx2lacks),
-    registerwhere<gfniavx2transpose512>("reference/gfni-avx2", gfniavx2lacks),
-    registerwhere<gfnitranspose512>("reference/gfni", gfnilacks),
-};
+}();
 #endif
 
 // The C library's memcpy, called: through a pointer the compiler cannot see

@@ -10,12 +10,12 @@
 // of plane 8b + c. Byte permutes put eight elements' bytes in each lane
 // before, and move the plane bytes to their places after.
 //
-// Two forms. On AVX-512 with VBMI, vpermt2b permutes bytes across two whole
-// registers, so a lane can be filled from anywhere, and eight registers of
-// 64 bytes hold the 512: each pass of the data costs 8 instructions. On AVX2
-// (processors with GFNI but not AVX-512), byte shuffles stay within 16-byte
-// lanes, and the plane bytes are brought together by the network's four
-// rounds of interleaves instead (network.h).
+// Two forms. On AVX-512 with VBMI, eight registers of 64 bytes hold the 512,
+// and vpermt2b permutes bytes across two whole registers: 8 permutes fill
+// the lanes, 16 gf2p8affineqb read the columns, 8 permutes place the plane
+// bytes. On AVX2 (processors with GFNI but not AVX-512), byte shuffles stay
+// within 16-byte lanes, and the plane bytes are brought together by the
+// network's four rounds of interleaves instead (network.h).
 #pragma once
 
 #include "network.h"
@@ -64,16 +64,15 @@ constexpr table lanesindex(int b)
     return r;
 }
 
-// Column bytes for half h: byte j of each lane reads column 4h + j % 4, so
-// the four low bytes of a lane get planes 4h to 4h + 3 of one group of
-// lanes, and the four high bytes the same planes of the other.
+// Column bytes for half h: byte j of each lane reads column 4h + j % 4. The
+// four low bytes of a lane read columns 4h to 4h + 3 of one register's lane,
+// and the four high bytes, write-masked, the same columns of another's.
 constexpr table columns(int h)
 {
     return unitbytes<64>([h](int j) { return 4 * h + j % 4; });
 }
 
-// The high four bytes of every lane: those the second register of a pair
-// fills.
+// The write-mask of the high four bytes of every lane.
 inline constexpr std::uint64_t highbytes = 0xf0f0f0f0f0f0f0f0U;
 
 // halves(t, h, b), for t = 0 and 1, is the columns 4h to 4h + 3 of

@@ -122,8 +122,8 @@ inline std::uint8_t affinebyte(std::uint8_t x, const std::uint8_t (&a)[8], std::
     return static_cast<std::uint8_t>(r);
 }
 
-// vgf2p8affineqb r, a, x, imm (the intrinsic's order: x, a, imm): each byte
-// of x transformed by the matrix in the same 64-bit lane of a, as
+// vgf2p8affineqb r, x, a, imm (Intel's operand order, and the intrinsic's):
+// each byte of x transformed by the matrix in the same 64-bit lane of a, as
 // affinebyte says. A lane's bytes never meet another lane's matrix.
 template <std::uint8_t imm, std::size_t n>
 vec<n> gf2p8affineqb(vec<n> x, vec<n> a)

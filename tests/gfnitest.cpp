@@ -370,9 +370,9 @@ std::string affinediffers(affineop<n> native, affineop<n> portable, std::mt19937
         const auto i = static_cast<std::uint8_t>(imm);
         for (const bytes &a : matrices) {
             for (const bytes &x : xs) {
-                const std::string d = differ(native(x, a, i), portable(x, a, i),
-                                             "x " + describe(x) + ", matrix " + describe(a) +
-                                                 ", imm " + std::to_string(imm));
+                std::string d = differ(native(x, a, i), portable(x, a, i),
+                                       "x " + describe(x) + ", matrix " + describe(a) + ", imm " +
+                                           std::to_string(imm));
                 if (!d.empty()) {
                     return d;
                 }
