@@ -111,13 +111,15 @@ vec<n> vpunpckhbw(vec<n> a, vec<n> b)
 inline std::uint8_t affinebyte(std::uint8_t x, const std::uint8_t (&a)[8], std::uint8_t imm)
 {
     unsigned r = 0;
-    for (int i = 0; i < 8; ++i) {
-        unsigned shared = static_cast<unsigned>(a[7 - i] & x);
+    for (unsigned i = 0; i < 8; ++i) {
+        const unsigned shared = a[7 - i] & x;
+        // All eight bits, not a loop until none is left: GCC 12 at -O3 for
+        // 32-bit ARM made wrong planes of that one where it was inlined.
         unsigned parity = 0;
-        for (; shared != 0; shared >>= 1) {
-            parity ^= shared & 1;
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            parity ^= (shared >> bit) & 1U;
         }
-        r |= (parity ^ ((imm >> i) & 1U)) << i;
+        r |= (parity ^ ((unsigned{imm} >> i) & 1U)) << i;
     }
     return static_cast<std::uint8_t>(r);
 }
