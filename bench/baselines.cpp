@@ -1,6 +1,7 @@
 // What the kernel is measured against: the obvious scalar transposition, one
-// plane bit per input bit; the branch-free scalar one; the fastest vector
-// networks this processor runs; and memcpy of the same bytes as the ceiling.
+// plane bit per input bit; the branch-free scalar one; the vector networks
+// and the GFNI transpositions this processor runs; and memcpy of the same
+// bytes as the ceiling.
 
 #include "benchplanes.h"
 #include "model.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 std::uint8_t *benchplanes()
 {
@@ -45,14 +47,28 @@ void whole(benchmark::State &state)
 BENCHMARK(whole<swartranspose512>)->Name("scalar/swar");
 #if defined(__x86_64__)
 BENCHMARK(whole<sse2transpose512>)->Name("reference/sse2");
-// Registered only where the processor has AVX2; elsewhere the run says it
-// left it out.
-const bool avx2registered = [] {
-    if (!avx2supported()) {
-        (void)std::fputs("reference/avx2 skipped: this processor has no AVX2\n", stderr);
-        return false;
+
+// Registered only where the processor runs them; elsewhere the run says in
+// one line why it left each out. The GFNI forms on the portable definitions
+// of their instructions are left out everywhere: they prove the method, and
+// say nothing of its speed.
+const bool registered = [] {
+    const struct {
+        const char *name;
+        void (*run)(benchmark::State &);
+        std::string (*lacks)();
+    } rows[] = {
+        {"reference/avx2", whole<avx2transpose512>, avx2lacks},
+        {"reference/gfni-avx2", whole<gfniavx2transpose512>, gfniavx2lacks},
+        {"reference/gfni", whole<gfnitranspose512>, gfnilacks},
+    };
+    for (const auto &row : rows) {
+        if (const std::string why = row.lacks(); !why.empty()) {
+            (void)std::fprintf(stderr, "%s skipped: %s\n", row.name, why.c_str());
+        } else {
+            benchmark::RegisterBenchmark(row.name, row.run);
+        }
     }
-    benchmark::RegisterBenchmark("reference/avx2", whole<avx2transpose512>);
     return true;
 }();
 #endif

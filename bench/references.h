@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Branch-free scalar: for each 8 elements and each byte of them, the eight
 // bytes as one 64-bit word, transposed as an 8x8 bit matrix by three
@@ -19,10 +20,31 @@ void swartranspose512(const std::uint8_t *input, std::uint8_t *planes);
 // stages, after which row k of byte b is 16 bytes of plane 8b + k.
 void sse2transpose512(const std::uint8_t *input, std::uint8_t *planes);
 // The same network on AVX2, both 256-byte halves at once, one in each
-// 128-bit lane. Call only where avx2supported() is true.
+// 128-bit lane. Call only where avx2lacks() is empty.
 void avx2transpose512(const std::uint8_t *input, std::uint8_t *planes);
-bool avx2supported();
+
+// With GFNI, which transposes the 8x8 bits of every 64-bit lane in one
+// instruction, between byte permutes (gfni.h): on AVX-512 with VBMI, eight
+// registers of 64 bytes, each permute across two of them; call only where
+// gfnilacks() is empty. And on AVX2, for processors with GFNI but not
+// AVX-512: the network's interleaves in place of its shift-and-mask swaps;
+// call only where gfniavx2lacks() is empty.
+void gfnitranspose512(const std::uint8_t *input, std::uint8_t *planes);
+void gfniavx2transpose512(const std::uint8_t *input, std::uint8_t *planes);
+
+// What this processor lacks of what a reference above needs, as "the
+// processor lacks GFNI and AVX-512 VBMI", or empty where it runs it: asked of
+// the processor at run time, whatever the build was told.
+std::string avx2lacks();
+std::string gfnilacks();
+std::string gfniavx2lacks();
 #endif
+
+// The two GFNI transpositions on the portable definitions of their
+// instructions (x86portable.h), on any processor: slow, but every step of the
+// native forms but the instructions themselves.
+void gfniportabletranspose512(const std::uint8_t *input, std::uint8_t *planes);
+void gfniavx2portabletranspose512(const std::uint8_t *input, std::uint8_t *planes);
 
 #if defined(__ARM_NEON)
 // The same network on NEON, with vzip for the interleaves and vbsl to merge

@@ -37,10 +37,3 @@ void sse2transpose512(const std::uint8_t *input, std::uint8_t *planes)
     network::transpose256<sse2ops>(input, planes);
     network::transpose256<sse2ops>(input + 256, planes + 16);
 }
-
-// Here rather than with the AVX2 network, whose file is built for AVX2 and so
-// might not run on a processor this is asked about.
-bool avx2supported()
-{
-    return __builtin_cpu_supports("avx2") != 0;
-}

@@ -20,7 +20,7 @@ using bytes512 = std::array<std::uint8_t, 512>;
 struct reference {
     const char *name;
     void (*transpose)(const std::uint8_t *input, std::uint8_t *planes);
-    bool (*runs)(); // whether this processor can run it
+    std::string (*lacks)(); // what this processor lacks to run it, or empty
 };
 
 // Names a reference in test output.
@@ -29,19 +29,25 @@ void PrintTo(const reference &r, std::ostream *os)
     *os << r.name;
 }
 
-bool always()
+std::string nothing()
 {
-    return true;
+    return "";
 }
 
+// The GFNI transpositions run on the portable definitions of their
+// instructions on every processor, and on the instructions where it has them.
 const reference references[] = {
-    {"scalar/swar", swartranspose512, always},
+    {"scalar/swar", swartranspose512, nothing},
+    {"portable/gfni", gfniportabletranspose512, nothing},
+    {"portable/gfni-avx2", gfniavx2portabletranspose512, nothing},
 #if defined(__x86_64__)
-    {"reference/sse2", sse2transpose512, always},
-    {"reference/avx2", avx2transpose512, avx2supported},
+    {"reference/sse2", sse2transpose512, nothing},
+    {"reference/avx2", avx2transpose512, avx2lacks},
+    {"reference/gfni", gfnitranspose512, gfnilacks},
+    {"reference/gfni-avx2", gfniavx2transpose512, gfniavx2lacks},
 #endif
 #if defined(__ARM_NEON)
-    {"reference/neon", neontranspose512, always},
+    {"reference/neon", neontranspose512, nothing},
 #endif
 };
 
@@ -49,8 +55,8 @@ class transposition : public testing::TestWithParam<reference> {
 protected:
     void SetUp() override
     {
-        if (!GetParam().runs()) {
-            GTEST_SKIP() << GetParam().name << " does not run on this processor";
+        if (const std::string why = GetParam().lacks(); !why.empty()) {
+            GTEST_SKIP() << why;
         }
     }
 
@@ -118,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(references, transposition, testing::ValuesIn(references
                          [](const testing::TestParamInfo<reference> &p) {
                              std::string name = p.param.name;
                              for (char &c : name) {
-                                 c = c == '/' ? '_' : c;
+                                 c = c == '/' || c == '-' ? '_' : c;
                              }
                              return name;
                          });

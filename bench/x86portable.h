@@ -1,0 +1,174 @@
+// The x86 instructions of the GFNI transpositions, each written out byte by
+// byte from its documented definition, in portable C++.
+//
+// These are the reference for the native forms: the transpositions run on
+// them on every processor, where the tests prove them equal to the model of
+// the planes, and each intrinsic is proven equal to its definition here
+// wherever the processor has it. Every function states the whole effect of
+// its instruction, including the parts the transpositions do not use (the
+// immediate, index bits the instruction ignores, the write mask), so that
+// the native instructions can be checked against it on any input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace x86portable {
+
+// A vector register of n bytes; byte 0 comes from the lowest address. Wider
+// elements are little-endian: qword j is bytes 8j to 8j + 7, byte 8j its
+// lowest.
+template <std::size_t n>
+struct vec {
+    std::uint8_t byte[n];
+};
+using ymm = vec<32>;
+using zmm = vec<64>;
+
+// vmovdqu (vmovdqu8 and the like on AVX-512): n bytes from memory, unaligned.
+template <std::size_t n>
+vec<n> loadu(const std::uint8_t *p)
+{
+    vec<n> r;
+    for (std::size_t i = 0; i < n; ++i) {
+        r.byte[i] = p[i];
+    }
+    return r;
+}
+
+// vmovdqu to memory: n bytes at p, unaligned.
+template <std::size_t n>
+void storeu(std::uint8_t *p, vec<n> v)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        p[i] = v.byte[i];
+    }
+}
+
+// vmovdqu xmm, then vinserti128 ymm, ymm, m128, 1: 16 bytes from low into
+// the lower 128-bit lane, 16 bytes from high into the upper one.
+inline ymm loadu2x128(const std::uint8_t *high, const std::uint8_t *low)
+{
+    ymm r;
+    for (int i = 0; i < 16; ++i) {
+        r.byte[i] = low[i];
+        r.byte[16 + i] = high[i];
+    }
+    return r;
+}
+
+// vpshufb: a byte shuffle within each 128-bit lane. Byte i of the result is
+// 0 if bit 7 of control byte i is set; otherwise it is the byte of a, in the
+// same lane, that the low four bits of the control byte number. Bits 4 to 6
+// are ignored: no byte crosses a lane.
+template <std::size_t n>
+vec<n> vpshufb(vec<n> a, vec<n> control)
+{
+    vec<n> r;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t lane = i / 16 * 16;
+        const std::uint8_t c = control.byte[i];
+        r.byte[i] = (c & 0x80) != 0 ? 0 : a.byte[lane + (c & 0x0f)];
+    }
+    return r;
+}
+
+// vpunpcklbw: within each 128-bit lane, the low eight bytes of a and of b
+// interleaved, a's first: a0 b0 a1 b1 ... a7 b7.
+template <std::size_t n>
+vec<n> vpunpcklbw(vec<n> a, vec<n> b)
+{
+    vec<n> r;
+    for (std::size_t lane = 0; lane < n; lane += 16) {
+        for (std::size_t i = 0; i < 8; ++i) {
+            r.byte[lane + 2 * i] = a.byte[lane + i];
+            r.byte[lane + 2 * i + 1] = b.byte[lane + i];
+        }
+    }
+    return r;
+}
+
+// vpunpckhbw: the same with the high eight bytes of each lane: a8 b8 ... a15 b15.
+template <std::size_t n>
+vec<n> vpunpckhbw(vec<n> a, vec<n> b)
+{
+    vec<n> r;
+    for (std::size_t lane = 0; lane < n; lane += 16) {
+        for (std::size_t i = 0; i < 8; ++i) {
+            r.byte[lane + 2 * i] = a.byte[lane + 8 + i];
+            r.byte[lane + 2 * i + 1] = b.byte[lane + 8 + i];
+        }
+    }
+    return r;
+}
+
+// The byte gf2p8affineqb makes of byte x of its first operand and the 64-bit
+// lane a of its second: a holds an 8x8 matrix over GF(2), whose row i,
+// multiplied by x, gives bit i of the result. Row i is byte 7 - i of the
+// lane, so the lane's top byte makes bit 0. The product of a row and x is
+// the parity of the bits they share (an AND, then an XOR of its bits), and
+// bit i of the immediate is added (XORed) to bit i of the result.
+inline std::uint8_t affinebyte(std::uint8_t x, const std::uint8_t (&a)[8], std::uint8_t imm)
+{
+    unsigned r = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+        const unsigned shared = a[7 - i] & x;
+        // All eight bits, not a loop until none is left: GCC 12 at -O3 for
+        // 32-bit ARM made wrong planes of that one where it was inlined.
+        unsigned parity = 0;
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            parity ^= (shared >> bit) & 1U;
+        }
+        r |= (parity ^ ((unsigned{imm} >> i) & 1U)) << i;
+    }
+    return static_cast<std::uint8_t>(r);
+}
+
+// vgf2p8affineqb r, x, a, imm (Intel's operand order, and the intrinsic's):
+// each byte of x transformed by the matrix in the same 64-bit lane of a, as
+// affinebyte says. A lane's bytes never meet another lane's matrix.
+template <std::uint8_t imm, std::size_t n>
+vec<n> gf2p8affineqb(vec<n> x, vec<n> a)
+{
+    vec<n> r;
+    for (std::size_t lane = 0; lane < n; lane += 8) {
+        std::uint8_t matrix[8];
+        for (std::size_t i = 0; i < 8; ++i) {
+            matrix[i] = a.byte[lane + i];
+        }
+        for (std::size_t j = lane; j < lane + 8; ++j) {
+            r.byte[j] = affinebyte(x.byte[j], matrix, imm);
+        }
+    }
+    return r;
+}
+
+// vgf2p8affineqb r{k}, a, x, imm, merge-masked: byte i is transformed as
+// above where bit i of the mask k is set, and is byte i of src where it is
+// clear.
+template <std::uint8_t imm>
+zmm gf2p8affineqbmasked(zmm src, std::uint64_t k, zmm x, zmm a)
+{
+    const zmm all = gf2p8affineqb<imm>(x, a);
+    zmm r;
+    for (int i = 0; i < 64; ++i) {
+        r.byte[i] = ((k >> i) & 1U) != 0 ? all.byte[i] : src.byte[i];
+    }
+    return r;
+}
+
+// vpermt2b (and vpermi2b, the same permute that overwrites the index
+// instead): a byte permute across two tables of 64 bytes, a then b. Byte i
+// of the result is byte idx & 63 of a if bit 6 of index byte i is clear, of
+// b if it is set; bit 7 is ignored.
+inline zmm vpermt2b(zmm a, zmm idx, zmm b)
+{
+    zmm r;
+    for (int i = 0; i < 64; ++i) {
+        const std::uint8_t c = idx.byte[i];
+        r.byte[i] = (c & 0x40) != 0 ? b.byte[c & 0x3f] : a.byte[c & 0x3f];
+    }
+    return r;
+}
+
+} // namespace x86portable

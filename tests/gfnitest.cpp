@@ -1,0 +1,458 @@
+// The instructions of the GFNI transpositions: their portable definitions
+// (bench/x86portable.h) against hand-worked cases on every processor, and
+// each native instruction against its definition over edge and random
+// inputs wherever the processor has it.
+
+#include "gfniops.h"
+#include "x86instructions.h"
+
+#if defined(__x86_64__)
+#include "references.h"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr zmminstructions portablezmm = zmminstructionsof<gfniops::portable512>();
+constexpr ymminstructions portableymm = ymminstructionsof<gfniops::portable256>();
+
+template <std::size_t n>
+std::string describe(const std::array<std::uint8_t, n> &v)
+{
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) {
+        char buf[8];
+        (void)std::snprintf(buf, sizeof buf, "%s%02x",
+                            i == 0       ? ""
+                            : i % 8 == 0 ? " | "
+                                         : " ",
+                            unsigned{v[i]});
+        s += buf;
+    }
+    return s;
+}
+
+// The bytes of a 64-bit lane, lowest first, in every lane of an n-byte register.
+template <std::size_t n>
+std::array<std::uint8_t, n> everylane(std::uint64_t lane)
+{
+    std::array<std::uint8_t, n> r;
+    for (std::size_t i = 0; i < n; ++i) {
+        r[i] = static_cast<std::uint8_t>(lane >> (8 * (i % 8)));
+    }
+    return r;
+}
+
+// Byte i holds first + i.
+template <std::size_t n>
+std::array<std::uint8_t, n> counting(unsigned first)
+{
+    std::array<std::uint8_t, n> r;
+    for (std::size_t i = 0; i < n; ++i) {
+        r[i] = static_cast<std::uint8_t>(first + i);
+    }
+    return r;
+}
+
+// Hand-worked cases, read off the instructions' definitions, on the portable
+// instructions and on the native ones this processor has.
+
+template <class instructions>
+struct named {
+    const char *name;
+    const instructions *set;
+};
+
+template <class instructions>
+void PrintTo(const named<instructions> &s, std::ostream *os)
+{
+    *os << s.name;
+}
+
+template <class instructions>
+std::string nameof(const testing::TestParamInfo<named<instructions>> &p)
+{
+    return p.param.name;
+}
+
+std::vector<named<zmminstructions>> zmmsets()
+{
+    std::vector<named<zmminstructions>> sets = {{"portable", &portablezmm}};
+#if defined(__x86_64__)
+    if (gfnilacks().empty()) {
+        sets.push_back({"avx512", &avx512instructions});
+    }
+#endif
+    return sets;
+}
+
+std::vector<named<ymminstructions>> ymmsets()
+{
+    std::vector<named<ymminstructions>> sets = {{"portable", &portableymm}};
+#if defined(__x86_64__)
+    if (gfniavx2lacks().empty()) {
+        sets.push_back({"avx2", &avx2instructions});
+    }
+#endif
+    return sets;
+}
+
+class zmmhandworked : public testing::TestWithParam<named<zmminstructions>> {};
+class ymmhandworked : public testing::TestWithParam<named<ymminstructions>> {};
+
+// One 64-bit lane of gf2p8affineqb: the matrix, eight bytes of x, the
+// immediate, and the eight bytes of the result.
+struct affinecase {
+    const char *what;
+    std::uint64_t matrix;
+    std::array<std::uint8_t, 8> x;
+    std::uint8_t imm;
+    std::array<std::uint8_t, 8> expected;
+};
+
+const affinecase affinecases[] = {
+    // Row i is byte 7 - i: 1 << i in byte 7 - i keeps bit i.
+    {"the identity matrix gives x",
+     0x0102040810204080,
+     {0x00, 0x01, 0x80, 0x5a, 0xff, 0x12, 0x34, 0xc3},
+     0x00,
+     {0x00, 0x01, 0x80, 0x5a, 0xff, 0x12, 0x34, 0xc3}},
+    {"the immediate is XORed into the result",
+     0x0102040810204080,
+     {0x00, 0x01, 0x80, 0x5a, 0xff, 0x12, 0x34, 0xc3},
+     0xa5,
+     {0xa5, 0xa4, 0x25, 0xff, 0x5a, 0xb7, 0x91, 0x66}},
+    {"1 << k in byte k reverses the bits",
+     0x8040201008040201,
+     {0x01, 0x80, 0x0f, 0x12, 0x5a, 0xff, 0x00, 0x03},
+     0x00,
+     {0x80, 0x01, 0xf0, 0x48, 0x5a, 0xff, 0x00, 0xc0}},
+    {"every bit is the parity of its row AND x",
+     0xffffffffffffffff,
+     {0x00, 0x01, 0x03, 0x07, 0xff, 0xfe, 0x81, 0x80},
+     0x00,
+     {0x00, 0xff, 0x00, 0xff, 0x00, 0xff, 0x00, 0xff}},
+    {"the lane's top byte makes bit 0",
+     0x0100000000000000,
+     {0x01, 0xfe, 0xff, 0x00, 0x81, 0x7e, 0x03, 0x02},
+     0x00,
+     {0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00}},
+    {"the lane's bottom byte makes bit 7",
+     0x0000000000000001,
+     {0x01, 0xfe, 0xff, 0x00, 0x81, 0x7e, 0x03, 0x02},
+     0x00,
+     {0x80, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00}},
+    // Byte p of the matrix has bits 0 to p set. Bit i of the result for
+    // 1 << c is bit c of byte 7 - i: set for i = 0 to 7 - c.
+    {"unit bytes read the matrix's columns",
+     0xff7f3f1f0f070301,
+     {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
+     0x00,
+     {0xff, 0x7f, 0x3f, 0x1f, 0x0f, 0x07, 0x03, 0x01}},
+};
+
+template <std::size_t n>
+void checkaffine(std::array<std::uint8_t, n> (*op)(const std::array<std::uint8_t, n> &,
+                                                   const std::array<std::uint8_t, n> &,
+                                                   std::uint8_t))
+{
+    for (const affinecase &c : affinecases) {
+        std::array<std::uint8_t, n> x;
+        std::array<std::uint8_t, n> expected;
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = c.x[i % 8];
+            expected[i] = c.expected[i % 8];
+        }
+        EXPECT_EQ(describe(op(x, everylane<n>(c.matrix), c.imm)), describe(expected)) << c.what;
+    }
+    // Each lane its own matrix: in lane l, only row l is all ones, so x = 1
+    // gives 1 << l in every byte of lane l.
+    std::array<std::uint8_t, n> matrices{};
+    std::array<std::uint8_t, n> expected{};
+    for (std::size_t l = 0; l < n / 8; ++l) {
+        matrices[8 * l + 7 - l] = 0xff;
+        for (std::size_t i = 0; i < 8; ++i) {
+            expected[8 * l + i] = static_cast<std::uint8_t>(1U << l);
+        }
+    }
+    std::array<std::uint8_t, n> ones;
+    ones.fill(1);
+    EXPECT_EQ(describe(op(ones, matrices, 0)), describe(expected))
+        << "each 64-bit lane takes the matrix in its own lane";
+}
+
+TEST_P(zmmhandworked, gf2p8affineqb)
+{
+    checkaffine<64>(GetParam().set->gf2p8affineqb);
+}
+
+TEST_P(ymmhandworked, gf2p8affineqb)
+{
+    checkaffine<32>(GetParam().set->gf2p8affineqb);
+}
+
+TEST_P(zmmhandworked, gf2p8affineqb_masked_keeps_the_bytes_the_mask_leaves_out)
+{
+    // Bytes 0, 4 to 7 and 63 transformed, by the identity and immediate 0x10.
+    bytes64 expected;
+    expected.fill(0xee);
+    for (std::size_t i : {0U, 4U, 5U, 6U, 7U, 63U}) {
+        expected[i] = static_cast<std::uint8_t>(i ^ 0x10);
+    }
+    bytes64 src;
+    src.fill(0xee);
+    EXPECT_EQ(
+        describe(GetParam().set->gf2p8affineqbmasked(src, 0x80000000000000f1, counting<64>(0),
+                                                     everylane<64>(0x0102040810204080), 0x10)),
+        describe(expected));
+}
+
+TEST_P(zmmhandworked, vpermt2b_picks_from_two_tables_by_bit_6)
+{
+    bytes64 a;
+    bytes64 b;
+    for (std::size_t i = 0; i < 64; ++i) {
+        a[i] = static_cast<std::uint8_t>(0xff - i);
+        b[i] = static_cast<std::uint8_t>(0xbf - i);
+    }
+    // Every other index is its own position: byte i of a.
+    bytes64 idx = counting<64>(0);
+    bytes64 expected = a;
+    const struct {
+        std::size_t at;
+        std::uint8_t idx, expected;
+    } picks[] = {
+        {0, 63, 0xc0},   // a[63]
+        {1, 64, 0xbf},   // b[0]
+        {2, 127, 0x80},  // b[63]
+        {3, 0x80, 0xff}, // a[0]: bit 7 is ignored
+        {4, 0xc1, 0xbe}, // b[1]
+        {5, 0x45, 0xba}, // b[5]
+    };
+    for (const auto &p : picks) {
+        idx[p.at] = p.idx;
+        expected[p.at] = p.expected;
+    }
+    EXPECT_EQ(describe(GetParam().set->vpermt2b(a, idx, b)), describe(expected));
+}
+
+TEST_P(ymmhandworked, vpshufb_stays_in_its_lane_and_zeroes_on_bit_7)
+{
+    const bytes32 a = counting<32>(0x20);
+    // Every other control byte is its own place in the lane: the same byte.
+    bytes32 control;
+    for (std::size_t i = 0; i < 32; ++i) {
+        control[i] = static_cast<std::uint8_t>(i % 16);
+    }
+    bytes32 expected = a;
+    const struct {
+        std::size_t at;
+        std::uint8_t control, expected;
+    } picks[] = {
+        {0, 0x0f, 0x2f},  // byte 15
+        {1, 0x80, 0x00},  // zeroed
+        {2, 0x10, 0x20},  // bits 4 to 6 ignored: byte 0 of this lane
+        {16, 0x00, 0x30}, // byte 0 of the upper lane
+        {17, 0x7f, 0x3f}, // byte 15 of the upper lane
+        {18, 0xff, 0x00}, // zeroed
+    };
+    for (const auto &p : picks) {
+        control[p.at] = p.control;
+        expected[p.at] = p.expected;
+    }
+    EXPECT_EQ(describe(GetParam().set->vpshufb(a, control)), describe(expected));
+}
+
+TEST_P(ymmhandworked, vpunpcklbw_and_vpunpckhbw_interleave_each_lane)
+{
+    const bytes32 a = counting<32>(0x00);
+    const bytes32 b = counting<32>(0x80);
+    EXPECT_EQ(describe(GetParam().set->vpunpcklbw(a, b)),
+              describe(bytes32{0x00, 0x80, 0x01, 0x81, 0x02, 0x82, 0x03, 0x83, 0x04, 0x84, 0x05,
+                               0x85, 0x06, 0x86, 0x07, 0x87, 0x10, 0x90, 0x11, 0x91, 0x12, 0x92,
+                               0x13, 0x93, 0x14, 0x94, 0x15, 0x95, 0x16, 0x96, 0x17, 0x97}));
+    EXPECT_EQ(describe(GetParam().set->vpunpckhbw(a, b)),
+              describe(bytes32{0x08, 0x88, 0x09, 0x89, 0x0a, 0x8a, 0x0b, 0x8b, 0x0c, 0x8c, 0x0d,
+                               0x8d, 0x0e, 0x8e, 0x0f, 0x8f, 0x18, 0x98, 0x19, 0x99, 0x1a, 0x9a,
+                               0x1b, 0x9b, 0x1c, 0x9c, 0x1d, 0x9d, 0x1e, 0x9e, 0x1f, 0x9f}));
+}
+
+TEST_P(ymmhandworked, loadu2x128_puts_low_in_the_lower_lane)
+{
+    const bytes32 memory = counting<32>(0x40);
+    // high = bytes 0-15 of memory, low = bytes 16-31, one byte off alignment.
+    std::uint8_t unaligned[33];
+    std::copy(memory.begin(), memory.end(), unaligned + 1);
+    bytes32 expected;
+    std::copy(memory.begin() + 16, memory.end(), expected.begin());
+    std::copy(memory.begin(), memory.begin() + 16, expected.begin() + 16);
+    EXPECT_EQ(describe(GetParam().set->loadu2x128(unaligned + 1, unaligned + 17)),
+              describe(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(instructions, zmmhandworked, testing::ValuesIn(zmmsets()),
+                         nameof<zmminstructions>);
+INSTANTIATE_TEST_SUITE_P(instructions, ymmhandworked, testing::ValuesIn(ymmsets()),
+                         nameof<ymminstructions>);
+
+#if defined(__x86_64__)
+// Each native instruction against its portable definition, over edge inputs
+// (every immediate; every index or control byte in every position; every
+// matrix with a single bit set, so each bit of each row) and random ones.
+// Each check returns the first difference with the operands that made it,
+// or an empty string.
+
+template <std::size_t n>
+std::array<std::uint8_t, n> randombytes(std::mt19937 &rng)
+{
+    std::array<std::uint8_t, n> r;
+    for (std::uint8_t &x : r) {
+        x = static_cast<std::uint8_t>(rng());
+    }
+    return r;
+}
+
+// Byte i holds first + 37i: as first runs from 0 to 255, every byte value
+// meets every position, a different one in each neighbour.
+template <std::size_t n>
+std::array<std::uint8_t, n> spread(unsigned first)
+{
+    std::array<std::uint8_t, n> r;
+    for (std::size_t i = 0; i < n; ++i) {
+        r[i] = static_cast<std::uint8_t>(first + 37 * i);
+    }
+    return r;
+}
+
+template <std::size_t n>
+std::string differ(const std::array<std::uint8_t, n> &native,
+                   const std::array<std::uint8_t, n> &portable, const std::string &operands)
+{
+    if (native == portable) {
+        return "";
+    }
+    return operands + ": native " + describe(native) + ", portable " + describe(portable);
+}
+
+template <std::size_t n>
+using affineop = std::array<std::uint8_t, n> (*)(const std::array<std::uint8_t, n> &,
+                                                 const std::array<std::uint8_t, n> &, std::uint8_t);
+
+// Every byte value as x, under every single-bit matrix and random ones, with
+// every immediate.
+template <std::size_t n>
+std::string affinediffers(affineop<n> native, affineop<n> portable, std::mt19937 &rng)
+{
+    using bytes = std::array<std::uint8_t, n>;
+    constexpr std::size_t lanes = n / 8;
+    std::vector<bytes> xs;
+    for (unsigned first = 0; first < 256; first += n) {
+        xs.push_back(counting<n>(first));
+    }
+    std::vector<bytes> matrices;
+    for (std::size_t bit = 0; bit < 64; bit += lanes) {
+        bytes m{};
+        for (std::size_t l = 0; l < lanes; ++l) {
+            m[8 * l + (bit + l) / 8] = static_cast<std::uint8_t>(1U << ((bit + l) % 8));
+        }
+        matrices.push_back(m);
+    }
+    for (int i = 0; i < 8; ++i) {
+        matrices.push_back(randombytes<n>(rng));
+    }
+    for (unsigned imm = 0; imm < 256; ++imm) {
+        const auto i = static_cast<std::uint8_t>(imm);
+        for (const bytes &a : matrices) {
+            for (const bytes &x : xs) {
+                std::string d = differ(native(x, a, i), portable(x, a, i),
+                                       "x " + describe(x) + ", matrix " + describe(a) + ", imm " +
+                                           std::to_string(imm));
+                if (!d.empty()) {
+                    return d;
+                }
+            }
+        }
+    }
+    return "";
+}
+
+std::string zmmdiffers(const zmminstructions &native, const zmminstructions &portable)
+{
+    std::mt19937 rng(64); // NOLINT(cert-msc51-cpp): a fixed seed, so failures repeat
+    std::string d = affinediffers<64>(native.gf2p8affineqb, portable.gf2p8affineqb, rng);
+    for (std::uint64_t k :
+         {std::uint64_t{0}, ~std::uint64_t{0}, std::uint64_t{0xf0f0f0f0f0f0f0f0},
+          std::uint64_t{rng()} << 32 | rng(), std::uint64_t{rng()} << 32 | rng()}) {
+        for (unsigned imm : {0x00U, 0x5aU}) {
+            const bytes64 src = randombytes<64>(rng);
+            const bytes64 x = randombytes<64>(rng);
+            const bytes64 a = randombytes<64>(rng);
+            const auto i = static_cast<std::uint8_t>(imm);
+            d += differ(native.gf2p8affineqbmasked(src, k, x, a, i),
+                        portable.gf2p8affineqbmasked(src, k, x, a, i),
+                        "masked by " + std::to_string(k) + ", imm " + std::to_string(imm) +
+                            ", src " + describe(src) + ", x " + describe(x) + ", matrix " +
+                            describe(a));
+        }
+    }
+    for (unsigned first = 0; first < 256 && d.empty(); ++first) {
+        const bytes64 a = randombytes<64>(rng);
+        const bytes64 idx = spread<64>(first);
+        const bytes64 b = randombytes<64>(rng);
+        d = differ(native.vpermt2b(a, idx, b), portable.vpermt2b(a, idx, b),
+                   "vpermt2b of " + describe(a) + ", index " + describe(idx) + ", " + describe(b));
+    }
+    return d;
+}
+
+std::string ymmdiffers(const ymminstructions &native, const ymminstructions &portable)
+{
+    std::mt19937 rng(32); // NOLINT(cert-msc51-cpp): a fixed seed, so failures repeat
+    std::string d = affinediffers<32>(native.gf2p8affineqb, portable.gf2p8affineqb, rng);
+    for (unsigned first = 0; first < 256 && d.empty(); ++first) {
+        const bytes32 a = randombytes<32>(rng);
+        const bytes32 control = spread<32>(first);
+        d = differ(native.vpshufb(a, control), portable.vpshufb(a, control),
+                   "vpshufb of " + describe(a) + ", control " + describe(control));
+    }
+    for (int round = 0; round < 100 && d.empty(); ++round) {
+        const bytes32 a = randombytes<32>(rng);
+        const bytes32 b = randombytes<32>(rng);
+        const std::string operands = describe(a) + " and " + describe(b);
+        d = differ(native.vpunpcklbw(a, b), portable.vpunpcklbw(a, b),
+                   "vpunpcklbw of " + operands) +
+            differ(native.vpunpckhbw(a, b), portable.vpunpckhbw(a, b), "vpunpckhbw of " + operands);
+        // From unaligned memory, the halves in either order.
+        const bytes64 memory = randombytes<64>(rng);
+        const std::uint8_t *p = memory.data() + 1 + round % 15;
+        d += differ(native.loadu2x128(p, p + 32), portable.loadu2x128(p, p + 32),
+                    "loadu2x128 of " + describe(memory) + " at " +
+                        std::to_string(p - memory.data()));
+    }
+    return d;
+}
+
+TEST(gfninative, avx512_instructions_equal_their_definitions)
+{
+    if (const std::string why = gfnilacks(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    EXPECT_EQ(zmmdiffers(avx512instructions, portablezmm), "");
+}
+
+TEST(gfninative, avx2_instructions_equal_their_definitions)
+{
+    if (const std::string why = gfniavx2lacks(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    EXPECT_EQ(ymmdiffers(avx2instructions, portableymm), "");
+}
+#endif
+
+} // namespace
