@@ -1,5 +1,5 @@
 // Built for AVX2 on its own, so that nothing else is: callers run it only
-// where avx2supported() says the processor can.
+// where avx2lacks() says the processor lacks nothing.
 #include "network.h"
 #include "references.h"
 

@@ -143,7 +143,7 @@ vec<n> gf2p8affineqb(vec<n> x, vec<n> a)
     return r;
 }
 
-// vgf2p8affineqb r{k}, a, x, imm, merge-masked: byte i is transformed as
+// vgf2p8affineqb r{k}, x, a, imm, merge-masked: byte i is transformed as
 // above where bit i of the mask k is set, and is byte i of src where it is
 // clear.
 template <std::uint8_t imm>

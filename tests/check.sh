@@ -193,7 +193,9 @@ installnode() {
         rm -rf "$nodedir"
         mkdir -p "$nodedir"
         cp tests/node/package.json tests/node/package-lock.json "$nodedir/"
-        (cd "$nodedir" && npm ci --no-audit --no-fund)
+        # Run as a step, where set -e does not hold: a failed install must
+        # fail the step, not pass for a registry with no Node.js for here.
+        (cd "$nodedir" && npm ci --no-audit --no-fund) || return
         # Linked here by hand: older npm links no command called node.
         mkdir "$nodedir/bin"
         local node

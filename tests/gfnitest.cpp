@@ -428,7 +428,7 @@ std::string ymmdiffers(const ymminstructions &native, const ymminstructions &por
         d = differ(native.vpunpcklbw(a, b), portable.vpunpcklbw(a, b),
                    "vpunpcklbw of " + operands) +
             differ(native.vpunpckhbw(a, b), portable.vpunpckhbw(a, b), "vpunpckhbw of " + operands);
-        // From unaligned memory, the halves in either order.
+        // From unaligned memory, the upper half read 32 bytes before the lower.
         const bytes64 memory = randombytes<64>(rng);
         const std::uint8_t *p = memory.data() + 1 + round % 15;
         d += differ(native.loadu2x128(p, p + 32), portable.loadu2x128(p, p + 32),

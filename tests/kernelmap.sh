@@ -109,7 +109,7 @@ function failat(msg) {
     failed = 1
     exit 1
 }
-function number(s) {
+function number(s,    v, i) {
     sub(/^#/, "", s)
     if (s !~ /^0x/) return s + 0
     s = tolower(substr(s, 3))

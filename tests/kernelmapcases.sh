@@ -37,6 +37,8 @@ map() {
     "$here"/kernelmap.sh print "$target" "$work/objdump" "$library" "${tools[@]}" 2>&1 ||
         echo refused
 }
+# Whether what map printed is a refusal, with a message or without.
+isrefused() { [[ $1 == refused || $1 == *$'\n'refused ]]; }
 # The step, pass, vector and add of instruction I in a mapping.
 stepof() {
     awk -v i="$2" '/^    \{"at"/ && n++ == i { sub(/.*"step"/, "\"step\""); sub(/, "writes".*/, ""); print }' <<<"$1"
@@ -52,7 +54,7 @@ verdict() {
 refused() {
     local what=$1 pattern=$2 out got=pass
     out=$(map "$3")
-    [[ $out == *$'\n'refused || $out == refused ]] && got=fail
+    isrefused "$out" && got=fail
     verdict fail "$what" "$got"
     sed -e '$d' -e 's/^/     /' <<<"$out"
     if [[ ! $out =~ $pattern ]]; then
@@ -77,7 +79,7 @@ else
 fi
 
 mapped=$(map "$listing")
-verdict pass "as built" "$([[ $mapped == *$'\n'refused ]] && echo fail || echo pass)"
+verdict pass "as built" "$(isrefused "$mapped" && echo fail || echo pass)"
 
 # The first two neighbouring ANDs exchanged, each keeping its address.
 first=$(awk -F'\t' -v op="$and" 'NR > 1 && $2 == op && prev == op { print NR - 3; exit } { prev = $2 }' <<<"$listing")
@@ -91,7 +93,8 @@ swapped=$(awk -v a=$((first + 2)) '{ line[NR] = $0 }
     }' <<<"$listing")
 remapped=$(map "$swapped")
 verdict pass "two neighbouring ANDs exchanged keep their steps: $(stepof "$mapped" "$first")" \
-    "$([ "$(stepof "$remapped" "$first")" = "$(stepof "$mapped" $((first + 1)))" ] &&
+    "$([ -n "$(stepof "$mapped" "$first")" ] &&
+        [ "$(stepof "$remapped" "$first")" = "$(stepof "$mapped" $((first + 1)))" ] &&
         [ "$(stepof "$remapped" $((first + 1)))" = "$(stepof "$mapped" "$first")" ] &&
         echo pass || echo fail)"
 
