@@ -1153,7 +1153,7 @@
   // read with the instruction that wrote it), and its dispatch, issue and
   // ready cycle on each core model. The page reads and draws these; it works
   // none of them out.
-  const TARGET_NAMES = { armhf: "ARMv7-A (armhf)", aarch64: "AArch64 (aarch64)" };
+  const TARGET_NAMES = { armhf: "ARMv7-A", aarch64: "AArch64" };
   // What the registers hold on entry, in words.
   const ENTRY_WORDS = {
     block: "the block's address",
@@ -1311,7 +1311,8 @@
     });
     $("listing").replaceChildren(...lines);
     $("listing").querySelector("button").tabIndex = 0;
-    $("listing-heading").textContent = `transposeblock16 for ${TARGET_NAMES[target.name]}`;
+    $("listing-heading").textContent =
+      `transposeblock16 for ${TARGET_NAMES[target.name]} (${target.name})`;
     $("compiled").textContent =
       `The listing: ${target.compiler} ${target.flags}, as ${target.disassembler} prints it. ` +
       "Address arithmetic and the return are no step of the recipe.";
@@ -1342,7 +1343,7 @@
         svg(
           "svg",
           {
-            viewBox: `${-margin} 0 ${width + 2 * margin} ${bottom + below}`,
+            viewBox: `${-margin} ${-margin} ${width + 2 * margin} ${bottom + margin + below}`,
             "aria-hidden": "true",
           },
           ...axis,
@@ -1353,11 +1354,10 @@
         ),
       );
     $("timeline").querySelector("figcaption").textContent =
-      `${coreName(core.name)}, as llvm-mca ${target.mca} models it: one block run alone takes ` +
-      `${core.cycles} cycles (a block among others ${core.block}, its floor ${core.floor}). ` +
-      "A line for each instruction of the listing, top to bottom: thin while it waits to " +
-      "issue, thick from issue until its result is ready. This step's is marked, and joined " +
-      "to the instructions whose results it reads.";
+      `${coreName(core.name)} as llvm-mca ${target.mca} models it: a block run alone takes ` +
+      `${core.cycles} cycles (${core.block} among others; floor ${core.floor}). A line an ` +
+      "instruction, in listing order: thin while it waits to issue, thick until its result is " +
+      "ready. This step's is marked, joined to those whose results it reads.";
     return { target, core, x, y, bottom, under, over };
   }
 
@@ -1386,7 +1386,9 @@
         svg("path", { class: "current", d: `M${x(t.issue)} ${row}H${x(t.ready)}` }),
       );
       if (instructions.length === 1) {
-        marks.push(svg("text", { class: "ready", x: x(t.ready), y: row }, `ready ${t.ready}`));
+        // Left of the line where the label would run off the chart.
+        const side = t.ready > 0.75 * core.cycles ? "ready left" : "ready";
+        marks.push(svg("text", { class: side, x: x(t.ready), y: row }, `ready ${t.ready}`));
       }
     }
     chart.under.replaceChildren(...rows);
