@@ -1157,7 +1157,7 @@
   // What the registers hold on entry, in words.
   const ENTRY_WORDS = {
     block: "the block's address",
-    j: "j, the block's number",
+    j: "the block's number j",
     planes: "the plane buffer's address",
     onemask: "the one-mask",
     laneshift: "the lane-shift vector",
@@ -1242,8 +1242,10 @@
     }
     const cores = {};
     for (const [core, { timeline, ...figures }] of Object.entries(data.cores)) {
-      const cycle = (index, column) =>
-        Number.parseInt(timeline.substr(2 * (data.columns.length * index + column), 2), 16);
+      const cycle = (index, column) => {
+        const at = 2 * (data.columns.length * index + column);
+        return Number.parseInt(timeline.slice(at, at + 2), 16);
+      };
       const times = instructions.map((_, index) =>
         Object.fromEntries(TIMES.map((t) => [t, cycle(index, data.columns.indexOf(t))])),
       );
@@ -1464,7 +1466,7 @@
   function noInstruction(step, target) {
     if (step.kind === "input") {
       const held = Object.entries(target.entry).map(
-        ([register, what]) => `${register} ${ENTRY_WORDS[what] ?? what}`,
+        ([register, what]) => `${register} holds ${ENTRY_WORDS[what] ?? what}`,
       );
       return h(
         "p",

@@ -405,7 +405,7 @@ describe("the explorer's steps", () => {
           );
           if (step.kind === "input") {
             for (const register of Object.keys(mapping.entry)) {
-              assert.match(shown.note, new RegExp(`\\b${register} `), `${where}: on entry`);
+              assert.match(shown.note, new RegExp(`\\b${register} holds `), `${where}: on entry`);
             }
           }
           if (mine.length === 0 && step.kind !== "input") {
