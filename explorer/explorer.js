@@ -1290,10 +1290,14 @@
     return `${written(by, read.register)}, from ${by.at}`;
   }
 
-  const listingLabel = (ins) =>
-    ins.kind in DOES
-      ? `pass ${ins.pass} ${VECTORS[ins.vector]} ${DOES[ins.kind](ins)}`
-      : OTHERS[ins.kind](ins);
+  // What a line of the listing says an instruction does: its step, or the
+  // address it forms, or the load or the return.
+  function listingLabel(ins) {
+    if (ins.kind in DOES) {
+      return `pass ${ins.pass} ${VECTORS[ins.vector]} ${DOES[ins.kind](ins)}`;
+    }
+    return ins.kind === "address" ? `= ${ins.value}` : OTHERS[ins.kind](ins);
+  }
 
   // The listing, one line an instruction: its address, its text and what it
   // does; an instruction of the recipe is a button that goes to its step.
