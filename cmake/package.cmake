@@ -23,7 +23,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR
         COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/road.svg ${PROJECT_SOURCE_DIR}/docs/planes.svg
               ${PROJECT_SOURCE_DIR}/docs/explorer-1280.png
-              ${PROJECT_SOURCE_DIR}/docs/explorer-375.png ${PROJECT_SOURCE_DIR}/docs/layers.md
+              ${PROJECT_SOURCE_DIR}/docs/explorer-375.png
+              ${PROJECT_SOURCE_DIR}/docs/explorer-375-machine.png ${PROJECT_SOURCE_DIR}/docs/layers.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT program)
 
 # The Debian package's own files, left out of a plain cmake --install.

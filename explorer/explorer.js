@@ -336,8 +336,12 @@
     timer: null,
     onTestVector: true,
     room: 0, // the width the whole buffer's bitmap may take
-    drawn: {}, // what the figure, the canvases and the dump last showed
+    // What the figure, the canvases, the dump and the machine code last showed.
+    drawn: { marked: [] },
     firstDrawn: false,
+    machine: {}, // each ARM target's machine code, by name
+    target: null,
+    core: null,
   };
 
   const kernel = () => state.kernels[state.layer];
@@ -1141,9 +1145,430 @@
     );
   }
 
+  // ---- The ARM machine code ------------------------------------------------------
+
+  // GCC's untraced kernel for each ARM target, as the build embeds its
+  // mapping (explorer/machinecode.mjs): every instruction of the listing,
+  // the recipe step it carries out, the registers it writes and reads (each
+  // read with the instruction that wrote it), and its dispatch, issue and
+  // ready cycle on each core model. The page reads and draws these; it works
+  // none of them out.
+  const TARGET_NAMES = { armhf: "ARMv7-A", aarch64: "AArch64" };
+  // What the registers hold on entry, in words.
+  const ENTRY_WORDS = {
+    block: "the block's address",
+    j: "the block's number j",
+    planes: "the plane buffer's address",
+    onemask: "the one-mask",
+    laneshift: "the lane-shift vector",
+    "return address": "the return address",
+  };
+  // The fields that name the step an instruction carries out in a block,
+  // as the page's steps name it too. The input bytes are no instruction.
+  const STEP_FIELDS = {
+    load: [],
+    vand: ["pass", "vector"],
+    vshl: ["pass", "vector"],
+    vpadd: ["pass", "vector", "add"],
+    store: ["pass"],
+    vshr: ["pass"],
+  };
+  const stepKey = (kind, fields) =>
+    STEP_FIELDS[kind] ? [kind, ...STEP_FIELDS[kind].map((f) => fields[f])].join(" ") : null;
+  // What an instruction does, in a few words: one of a pass's to a vector,
+  // or one of the others.
+  const DOES = {
+    vand: () => "AND",
+    vshl: () => "shift left",
+    vpadd: (ins) => `add ${ins.add}`,
+    store: () => "store",
+    vshr: () => "shift right",
+  };
+  const OTHERS = {
+    load: () => "the load",
+    address: (ins) => ins.value,
+    return: () => "the return",
+  };
+  const TIMES = ["dispatch", "issue", "ready"];
+  // The timeline: the block's cycles across 400 units, a row of `pitch`
+  // for each instruction in listing order, the cycles' axis under them.
+  const CHART = { width: 400, margin: 10, pitch: 0.8, axis: 14, every: 50 };
+
+  // One target's mapping, from its compact form: its instructions, those
+  // of each step, and each core's cycles for each instruction.
+  function readTarget(name, data) {
+    if (!TIMES.every((t) => data.columns.includes(t))) {
+      throw new Error(
+        `the ${name} timeline has ${data.columns.join(", ")}, not ${TIMES.join(", ")}`,
+      );
+    }
+    const [at, kinds, writes, reads] = [
+      data.at.split(" "),
+      data.step.split(" "),
+      data.writes.split(";"),
+      data.reads.split(";"),
+    ];
+    const words = (text) => (text === "" ? [] : text.split(" "));
+    const digit = (column, index) => (column[index] === "-" ? undefined : Number(column[index]));
+    const instructions = data.text.split("\n").map((text, index) => {
+      const kind = kinds[index];
+      if (!(kind in DOES || kind in OTHERS)) {
+        throw new Error(
+          `the ${name} listing has a ${kind} instruction, which this page cannot show`,
+        );
+      }
+      const ins = {
+        index,
+        at: at[index],
+        text,
+        kind,
+        pass: digit(data.pass, index),
+        vector: digit(data.vector, index),
+        add: digit(data.add, index),
+        writes: words(writes[index]),
+        reads: words(reads[index]).map((read) => {
+          const [register, from] = read.split("=");
+          return { register, from: from === undefined ? null : Number(from) };
+        }),
+        value: data.values[index],
+        vectors: data.vectors[index],
+      };
+      ins.key = stepKey(kind, ins);
+      return ins;
+    });
+    const byStep = new Map();
+    for (const ins of instructions.filter((i) => i.key !== null)) {
+      byStep.set(ins.key, [...(byStep.get(ins.key) ?? []), ins]);
+    }
+    const cores = {};
+    for (const [core, { timeline, ...figures }] of Object.entries(data.cores)) {
+      const cycle = (index, column) => {
+        const at = 2 * (data.columns.length * index + column);
+        return Number.parseInt(timeline.slice(at, at + 2), 16);
+      };
+      const times = instructions.map((_, index) =>
+        Object.fromEntries(TIMES.map((t) => [t, cycle(index, data.columns.indexOf(t))])),
+      );
+      cores[core] = { ...figures, name: core, times };
+    }
+    return { ...data, name, instructions, byStep, cores };
+  }
+
+  function readMachineCode() {
+    const data = JSON.parse($("machinecode").textContent);
+    return Object.fromEntries(Object.entries(data).map(([name, t]) => [name, readTarget(name, t)]));
+  }
+
+  const machine = () => state.machine[state.target];
+  const coreName = (core) => core.replace(/^cortex-a/, "Cortex-A");
+  const firstKey = (object) => Object.keys(object)[0];
+
+  // What an instruction computes, in words.
+  const resultOf = (ins) =>
+    ins.kind in DOES
+      ? `pass ${ins.pass}'s ${DOES[ins.kind](ins)} of ${VECTORS[ins.vector]}`
+      : OTHERS[ins.kind](ins);
+
+  // What an instruction leaves in a register it writes: a loaded vector, an
+  // address, or its result.
+  function written(ins, register) {
+    const at = ins.writes.indexOf(register);
+    if (ins.vectors && at >= 0 && at < ins.vectors.length) {
+      return `${VECTORS[ins.vectors[at]]} as loaded`;
+    }
+    return ins.value ?? resultOf(ins);
+  }
+
+  // What a register an instruction reads holds: what it held on entry, or
+  // what the instruction that wrote it left there.
+  function readWords(read, target) {
+    if (read.from === null) {
+      const held = target.entry[read.register];
+      return `${ENTRY_WORDS[held] ?? held}, on entry`;
+    }
+    const by = target.instructions[read.from];
+    return `${written(by, read.register)}, from ${by.at}`;
+  }
+
+  // What a line of the listing says an instruction does: its step, or the
+  // address it forms, or the load or the return.
+  function listingLabel(ins) {
+    if (ins.kind in DOES) {
+      return `pass ${ins.pass} ${VECTORS[ins.vector]} ${DOES[ins.kind](ins)}`;
+    }
+    return ins.kind === "address" ? `= ${ins.value}` : OTHERS[ins.kind](ins);
+  }
+
+  // The listing, one line an instruction: its address, its text and what it
+  // does; an instruction of the recipe is a button that goes to its step.
+  function makeListing(target) {
+    const lines = target.instructions.map((ins) => {
+      const parts = [
+        h("span", { class: "mark" }),
+        h("span", { class: "at" }, ins.at),
+        h("code", {}, ins.text),
+        h("span", { class: "what" }, listingLabel(ins)),
+      ];
+      const line =
+        ins.key === null
+          ? h("span", { class: "line" }, parts)
+          : h("button", { type: "button", class: "line", tabindex: "-1" }, parts);
+      return h("li", { "data-index": String(ins.index) }, line);
+    });
+    $("listing").replaceChildren(...lines);
+    $("listing").querySelector("button").tabIndex = 0;
+    $("listing-heading").textContent =
+      `transposeblock16 for ${TARGET_NAMES[target.name]} (${target.name})`;
+    $("compiled").textContent =
+      `The listing: ${target.compiler} ${target.flags}, as ${target.disassembler} prints it. ` +
+      "Address arithmetic and the return are no step of the recipe.";
+  }
+
+  // The block's timeline on one core: each instruction's wait to issue and
+  // its run from issue to ready, in listing order; the marks of a step are
+  // drawn over it (markChart).
+  function makeChart(target, core) {
+    const x = (cycle) => ((cycle * CHART.width) / core.cycles).toFixed(1);
+    const y = (index) => ((index + 0.5) * CHART.pitch).toFixed(2);
+    const bottom = target.instructions.length * CHART.pitch;
+    const span = (from, to) =>
+      core.times.map((t, i) => `M${x(t[from])} ${y(i)}H${x(t[to])}`).join("");
+    const axis = [];
+    for (let cycle = 0; cycle <= core.cycles; cycle += CHART.every) {
+      axis.push(
+        svg("line", { class: "tick", x1: x(cycle), x2: x(cycle), y1: 0, y2: bottom }),
+        svg("text", { class: "tick", x: x(cycle), y: bottom + CHART.axis - 3 }, String(cycle)),
+      );
+    }
+    // The step's marks: its rows under the lines, the rest over them.
+    const [under, over] = [svg("g", {}), svg("g", {})];
+    const { margin, width, axis: below } = CHART;
+    $("timeline")
+      .querySelector(".chart")
+      .replaceChildren(
+        svg(
+          "svg",
+          {
+            viewBox: `${-margin} ${-margin} ${width + 2 * margin} ${bottom + margin + below}`,
+            "aria-hidden": "true",
+          },
+          ...axis,
+          under,
+          svg("path", { class: "wait", d: span("dispatch", "issue") }),
+          svg("path", { class: "run", d: span("issue", "ready") }),
+          over,
+        ),
+      );
+    $("timeline").querySelector("figcaption").textContent =
+      `${coreName(core.name)} as llvm-mca ${target.mca} models it: a block run alone takes ` +
+      `${core.cycles} cycles (${core.block} among others; floor ${core.floor}). A line an ` +
+      "instruction, in listing order: thin while it waits to issue, thick until its result is " +
+      "ready. This step's is marked, joined to those whose results it reads.";
+    return { target, core, x, y, bottom, under, over };
+  }
+
+  // A step's instructions on the timeline: their rows, waits and runs, the
+  // cycle each result is ready (a line down the chart, labelled when the
+  // step has one instruction), and lines from the runs of the instructions
+  // they read.
+  function markChart(chart, instructions) {
+    const { core, x, y, bottom } = chart;
+    const { margin, width } = CHART;
+    const [rows, marks] = [[], []];
+    for (const ins of instructions) {
+      const t = core.times[ins.index];
+      const row = y(ins.index);
+      for (const { from } of ins.reads.filter((r) => r.from !== null)) {
+        const by = core.times[from];
+        marks.push(
+          svg("path", { class: "operand", d: `M${x(by.issue)} ${y(from)}H${x(by.ready)}` }),
+          svg("path", { class: "link", d: `M${x(by.ready)} ${y(from)}L${x(t.issue)} ${row}` }),
+        );
+      }
+      rows.push(svg("path", { class: "row", d: `M${-margin} ${row}H${width + margin}` }));
+      marks.push(
+        svg("path", { class: "ready", d: `M${x(t.ready)} 0V${bottom}` }),
+        svg("path", { class: "current wait", d: `M${x(t.dispatch)} ${row}H${x(t.issue)}` }),
+        svg("path", { class: "current", d: `M${x(t.issue)} ${row}H${x(t.ready)}` }),
+      );
+      if (instructions.length === 1) {
+        // Left of the line where the label would run off the chart.
+        const side = t.ready > 0.75 * core.cycles ? "ready left" : "ready";
+        marks.push(svg("text", { class: side, x: x(t.ready), y: row }, `ready ${t.ready}`));
+      }
+    }
+    chart.under.replaceChildren(...rows);
+    chart.over.replaceChildren(...marks);
+  }
+
+  // A step's instructions in the listing: marked, and their operands'
+  // instructions too; the first of them is where Tab enters the listing,
+  // and the listing scrolls to it once laid out.
+  function markListing(instructions) {
+    const lines = $("listing").children;
+    for (const line of state.drawn.marked) {
+      line.classList.remove("current", "operand");
+      line.firstChild.removeAttribute("aria-current");
+    }
+    const operands = instructions.flatMap((ins) =>
+      ins.reads.filter((r) => r.from !== null).map((r) => lines[r.from]),
+    );
+    const mine = instructions.map((ins) => lines[ins.index]);
+    operands.forEach((line) => line.classList.add("operand"));
+    mine.forEach((line) => {
+      line.classList.add("current");
+      line.firstChild.setAttribute("aria-current", "step");
+    });
+    state.drawn.marked = [...operands, ...mine];
+    if (mine.length > 0) {
+      $("listing").querySelector("[tabindex='0']").tabIndex = -1;
+      mine[0].firstChild.tabIndex = 0;
+      state.drawn.scrollTo = mine[0];
+      requestAnimationFrame(scrollListing);
+    }
+  }
+
+  function scrollListing() {
+    const line = state.drawn.scrollTo;
+    const listing = $("listing");
+    listing.scrollTop = line.offsetTop - (listing.clientHeight - line.offsetHeight) / 2;
+  }
+
+  // Beside the step: each of its instructions with the registers it writes
+  // and reads and its cycles on the core; or why the step has none.
+  function instructionCard(ins, target, core) {
+    const t = core.times[ins.index];
+    const ready = (read) =>
+      read.from === null ? "" : `, ready at cycle ${core.times[read.from].ready}`;
+    return h(
+      "div",
+      { class: "card" },
+      h("p", { class: "asm" }, h("code", {}, ins.text), ` at ${ins.at}`),
+      h(
+        "ul",
+        { class: "registers" },
+        ins.writes.map((r) => h("li", {}, "writes ", h("code", {}, r), `: ${written(ins, r)}`)),
+        ins.reads.map((read) =>
+          h(
+            "li",
+            {},
+            "reads ",
+            h("code", {}, read.register),
+            `: ${readWords(read, target)}${ready(read)}`,
+          ),
+        ),
+      ),
+      h(
+        "p",
+        { class: "cycles" },
+        `${coreName(core.name)}: dispatched at cycle ${t.dispatch}, issued at ${t.issue}, ` +
+          `ready at ${t.ready}.`,
+      ),
+    );
+  }
+
+  function noInstruction(step, target) {
+    if (step.kind === "input") {
+      const held = Object.entries(target.entry).map(
+        ([register, what]) => `${register} holds ${ENTRY_WORDS[what] ?? what}`,
+      );
+      return h(
+        "p",
+        {},
+        "No instruction: these are the bytes in memory that the load reads. On entry to " +
+          `transposeblock16, ${held.join(", ")}.`,
+      );
+    }
+    const key = stepKey(step.kind, step);
+    const removed = target.removed.filter((r) => stepKey(r.step, r) === key);
+    if (removed.length === 0) {
+      return h("p", {}, "The mapping names no instruction for this step.");
+    }
+    const what = removed.map((r) => resultOf({ ...r, kind: r.step }));
+    return h(
+      "p",
+      {},
+      `No instruction: GCC left this step out. The mapping lists as removed ${what.join(", ")}: ` +
+        `nothing reads their results, since pass ${step.pass} is the last.`,
+    );
+  }
+
+  // The machine code beside the step: the listing and the timeline made
+  // again only for another target or core, the step's marks for another
+  // step.
+  function drawMachine() {
+    const step = current();
+    const target = machine();
+    const core = target.cores[state.core];
+    if (state.drawn.listing !== target) {
+      makeListing(target);
+      Object.assign(state.drawn, { listing: target, marked: [], machine: null });
+    }
+    if (state.drawn.chart?.core !== core) {
+      state.drawn.chart = makeChart(target, core);
+      state.drawn.machine = null;
+    }
+    const key = stepKey(step.kind, step) ?? step.kind;
+    if (state.drawn.machine === key) {
+      return;
+    }
+    state.drawn.machine = key;
+    const instructions = target.byStep.get(key) ?? [];
+    $("instruction").replaceChildren(
+      ...(instructions.length > 0
+        ? instructions.map((ins) => instructionCard(ins, target, core))
+        : [noInstruction(step, target)]),
+    );
+    markListing(instructions);
+    markChart(state.drawn.chart, instructions);
+  }
+
+  // The step of the current block that an instruction of the listing
+  // carries out.
+  function goToInstruction(index) {
+    const { key } = machine().instructions[index];
+    const { first, last } = state.blocks[current().block];
+    const step = state.steps.slice(first, last + 1).find((s) => stepKey(s.kind, s) === key);
+    go(step.index);
+  }
+
+  // In the listing, ↑ ↓ PageUp PageDown Home End move from instruction to
+  // instruction; Enter (or a click) goes to one's step; Tab leaves.
+  const LISTING_KEYS = {
+    ArrowDown: (at) => at + 1,
+    ArrowUp: (at) => at - 1,
+    PageDown: (at) => at + 8,
+    PageUp: (at) => at - 8,
+    Home: () => 0,
+    End: (at, count) => count - 1,
+  };
+
+  function onListingKey(event) {
+    const buttons = [...$("listing").querySelectorAll("button")];
+    const at = buttons.indexOf(document.activeElement);
+    if (at < 0 || !LISTING_KEYS[event.key]) {
+      return;
+    }
+    event.preventDefault();
+    const to = Math.max(
+      0,
+      Math.min(buttons.length - 1, LISTING_KEYS[event.key](at, buttons.length)),
+    );
+    buttons[at].tabIndex = -1;
+    buttons[to].tabIndex = 0;
+    buttons[to].focus();
+  }
+
+  function fillCores() {
+    $("core").replaceChildren(
+      ...Object.keys(machine().cores).map((core) => h("option", { value: core }, coreName(core))),
+    );
+    $("core").value = state.core;
+  }
+
   // ---- The address ---------------------------------------------------------------
 
-  const ADDRESS_KEYS = ["block", "pass", "step", "input", "layer"];
+  const ADDRESS_KEYS = ["block", "pass", "step", "input", "layer", "target", "core"];
   const LAYERS = ["simd128", "portable"];
 
   function addressOf(step) {
@@ -1157,6 +1582,12 @@
     }
     if (state.layer !== defaultLayer()) {
       parts.push(`layer=${state.layer}`);
+    }
+    if (state.target !== firstKey(state.machine)) {
+      parts.push(`target=${state.target}`);
+    }
+    if (state.core !== firstKey(machine().cores)) {
+      parts.push(`core=${state.core}`);
     }
     return `#${parts.join("&")}`;
   }
@@ -1242,7 +1673,30 @@
       }
       input = parsed.bytes;
     }
-    return { fields: { block, number, input, layer: fields.layer } };
+    const machineCode = readMachineFields(fields);
+    if (machineCode.error) {
+      return machineCode;
+    }
+    return { fields: { block, number, input, layer: fields.layer, ...machineCode } };
+  }
+
+  // The target and the core of an address, each the first where absent; the
+  // core one of the target's.
+  function readMachineFields(fields) {
+    const targets = Object.keys(state.machine);
+    if ("target" in fields && !targets.includes(fields.target)) {
+      return {
+        error: `target=${fields.target.slice(0, 20)} is not a target: target is ${targets.join(" or ")}.`,
+      };
+    }
+    const target = fields.target ?? targets[0];
+    const cores = Object.keys(state.machine[target].cores);
+    if ("core" in fields && !cores.includes(fields.core)) {
+      return {
+        error: `core=${fields.core.slice(0, 20)} is not a core model of ${target}: for target=${target}, core is ${cores.join(" or ")}.`,
+      };
+    }
+    return { target, core: fields.core ?? cores[0] };
   }
 
   // ---- Input ----------------------------------------------------------------------
@@ -1485,6 +1939,7 @@
     enable("last", state.at !== blockEnd());
     $("input-now").textContent = `Running on ${state.inputName}.`;
     drawStep();
+    drawMachine();
     drawTrace();
     drawPlanes();
     if (!state.firstDrawn) {
@@ -1520,7 +1975,7 @@
       writeAddress();
       return;
     }
-    const { block, number, input, layer } = address.fields;
+    const { block, number, input, layer, target, core } = address.fields;
     const wanted = layer === "simd128" && !state.simd ? "portable" : (layer ?? defaultLayer());
     const changed = wanted !== state.layer;
     await useLayer(wanted);
@@ -1529,6 +1984,9 @@
       runInput(bytes, input ? "the bytes in the link" : "the test vector");
     }
     state.at = stepAt(block, number).index;
+    Object.assign(state, { target, core });
+    $("target").value = target;
+    fillCores();
     say(
       "message",
       wanted === (layer ?? wanted)
@@ -1602,6 +2060,28 @@
     pressed("forward", () => (stop(), go(state.at + 1)));
     pressed("last", () => (stop(), go(blockEnd())));
     $("play").addEventListener("click", play);
+    for (const name of Object.keys(state.machine)) {
+      $("target").append(h("option", { value: name }, TARGET_NAMES[name] ?? name));
+    }
+    fillCores();
+    $("target").addEventListener("change", () => {
+      state.target = $("target").value;
+      state.core = state.core in machine().cores ? state.core : firstKey(machine().cores);
+      fillCores();
+      render();
+    });
+    $("core").addEventListener("change", () => {
+      state.core = $("core").value;
+      render();
+    });
+    $("listing").addEventListener("click", (event) => {
+      const line = event.target.closest("button");
+      if (line) {
+        stop();
+        goToInstruction(Number(line.parentElement.dataset.index));
+      }
+    });
+    $("listing").addEventListener("keydown", onListingKey);
     $("use-testvector").addEventListener("click", () =>
       useInput(kernel().testvector, "the test vector"),
     );
@@ -1654,6 +2134,9 @@
     const asked = new URLSearchParams(location.hash.slice(1)).get("layer");
     await useLayer(asked === "portable" || !state.simd ? "portable" : "simd128");
     runInput(kernel().testvector, "the test vector");
+    state.machine = readMachineCode();
+    state.target = firstKey(state.machine);
+    state.core = firstKey(machine().cores);
     wireControls();
     state.room = $("bitmap").parentElement.clientWidth;
     await followAddress();

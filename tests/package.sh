@@ -66,6 +66,7 @@ usr/share/doc/bitplanes/README.md
 usr/share/doc/bitplanes/changelog.gz
 usr/share/doc/bitplanes/copyright
 usr/share/doc/bitplanes/docs/explorer-1280.png
+usr/share/doc/bitplanes/docs/explorer-375-machine.png
 usr/share/doc/bitplanes/docs/explorer-375.png
 usr/share/doc/bitplanes/docs/layers.md
 usr/share/doc/bitplanes/docs/planes.svg

@@ -1,15 +1,20 @@
 // The explorer's controls in a real browser (Debian's Chromium, driven by
-// Playwright): keys and buttons, focus, links good and bad, bytes pasted in
-// every form and refused, and the page without SIMD128 or WebAssembly.
+// Playwright): keys and buttons, focus, the listing of the ARM kernel, links
+// good and bad, bytes pasted in every form and refused, and the page without
+// SIMD128 or WebAssembly.
 //
 // Environment: as steps.test.mjs.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
 import * as model from "./model.mjs";
 import { DESKTOP, PHONE, goTo, launch, open } from "./page.mjs";
 import { printed, program } from "./program.mjs";
 
 const hex2 = (x) => x.toString(16).padStart(2, "0");
+const aarch64 = JSON.parse(
+  readFileSync(new URL("../machinecode/aarch64.json", import.meta.url), "utf8"),
+);
 
 let browser;
 let page;
@@ -82,9 +87,110 @@ describe("the explorer's controls", () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), "forward");
   });
 
+  test("goes to the step of an instruction chosen in the listing, by pointer or by keys", async () => {
+    // Instructions of aarch64's listing, and the step of the block each
+    // carries out: its number, as the model numbers a block's steps, and
+    // what the page calls it.
+    const find = (fields) =>
+      aarch64.instructions.findIndex((ins) =>
+        Object.entries(fields).every(([key, value]) => ins[key] === value),
+      );
+    const numbered = (step) =>
+      model.BLOCK_STEPS.findIndex((s) =>
+        ["kind", "key", "pass", "vector"].every((field) => s[field] === step[field]),
+      ) + 1;
+    const chosen = [
+      [
+        find({ step: "vpadd", pass: 4, vector: 3, add: 2 }),
+        numbered({ kind: "gather", key: "add2", pass: 4, vector: 3 }),
+        "pass 4, hi[1]: vpadd.i8, add 2 of 3",
+      ],
+      [
+        find({ step: "vand", pass: 0, vector: 0 }),
+        numbered({ kind: "gather", key: "vand", pass: 0, vector: 0 }),
+        "pass 0, lo[0]: vand",
+      ],
+      [
+        find({ step: "vshl", pass: 6, vector: 2 }),
+        numbered({ kind: "gather", key: "vshl", pass: 6, vector: 2 }),
+        "pass 6, hi[0]: vshl.u8",
+      ],
+      [
+        find({ step: "store", pass: 6, vector: 3 }),
+        numbered({ kind: "store", pass: 6 }),
+        "pass 6: vst1.8",
+      ],
+      [
+        find({ step: "vshr", pass: 1, vector: 1 }),
+        numbered({ kind: "vshr", pass: 1 }),
+        "pass 1: vshr.u8 #1",
+      ],
+      [find({ step: "load" }), numbered({ kind: "load" }), "vld2.8"],
+    ];
+    await goTo(page, "#block=9&step=1&target=aarch64");
+    for (const [index, number, name] of chosen) {
+      await page.click(`#listing li[data-index="${index}"] button`);
+      const shown = await page.evaluate(() => window.readView());
+      assert.ok(shown.position.startsWith(`Block 9, step ${number} of 178`), shown.position);
+      assert.ok(shown.position.endsWith(name), shown.position);
+      assert.match(shown.hash, new RegExp(`^#block=9&.*step=${number}&target=aarch64$`));
+      assert.ok(shown.machine.current.includes(index), `${name}: marked`);
+    }
+    // Address arithmetic and the return carry out no step: no button.
+    const scalar = aarch64.instructions.findIndex((ins) => ins.step === "address");
+    assert.equal(await page.$(`#listing li[data-index="${scalar}"] button`), null);
+
+    // By keys: Tab reaches the step's instruction; ↓ and ↑ move from
+    // instruction to instruction, skipping the others; Enter goes to its step
+    // and keeps the focus; ← and → are the listing's, and step nothing.
+    const start = numbered({ kind: "gather", key: "vshl", pass: 1, vector: 1 });
+    await goTo(page, `#block=9&step=${start}&target=aarch64`);
+    const focused = () =>
+      page.evaluate(() => Number(document.activeElement.closest("#listing li")?.dataset.index));
+    await page.focus("#core");
+    await page.keyboard.press("Tab");
+    const at = find({ step: "vshl", pass: 1, vector: 1 });
+    assert.equal(await focused(), at);
+    const buttons = aarch64.instructions.flatMap((ins, i) =>
+      ["address", "return"].includes(ins.step) ? [] : [i],
+    );
+    const next = buttons[buttons.indexOf(at) + 3];
+    for (const key of ["ArrowDown", "ArrowDown", "ArrowUp", "ArrowDown", "ArrowDown"]) {
+      await page.keyboard.press(key);
+    }
+    assert.equal(await focused(), next);
+    await page.keyboard.press("ArrowRight");
+    assert.ok((await page.textContent("#position")).startsWith(`Block 9, step ${start} of 178`));
+    await page.keyboard.press("Enter");
+    const shown = await page.evaluate(() => window.readView());
+    assert.deepEqual(shown.machine.current.includes(next), true, shown.position);
+    assert.equal(await focused(), next);
+    await page.keyboard.press("End");
+    assert.equal(await focused(), buttons.at(-1));
+    await goTo(page, "#block=0&step=1");
+  });
+
+  test("takes a target and a core from its choices and from a link", async () => {
+    await goTo(page, "#block=2&pass=3&step=70");
+    await page.selectOption("#target", "aarch64");
+    let shown = await page.evaluate(() => window.readView());
+    assert.deepEqual([shown.machine.target, shown.machine.core], ["aarch64", "cortex-a53"]);
+    assert.equal(shown.hash, "#block=2&pass=3&step=70&target=aarch64");
+    await page.selectOption("#core", "cortex-a57");
+    await page.selectOption("#target", "armhf");
+    shown = await page.evaluate(() => window.readView());
+    assert.deepEqual([shown.machine.target, shown.machine.core], ["armhf", "cortex-a57"]);
+    assert.equal(shown.hash, "#block=2&pass=3&step=70&core=cortex-a57");
+    await goTo(page, "#block=2&pass=3&step=70&target=aarch64&core=cortex-a57");
+    shown = await page.evaluate(() => window.readView());
+    assert.deepEqual([shown.machine.target, shown.machine.core], ["aarch64", "cortex-a57"]);
+    assert.equal(shown.machine.listing[0].text, aarch64.instructions[0].text);
+    await goTo(page, "#block=0&step=1");
+  });
+
   test("refuses a bad link, keeping the step and the reader's own bytes, and says why", async () => {
     const own = model.seededBytes(7);
-    const ownHash = `#block=6&pass=2&step=55&input=${model.hexOf(own)}`;
+    const ownHash = `#block=6&pass=2&step=55&input=${model.hexOf(own)}&target=aarch64&core=cortex-a57`;
     await goTo(page, ownHash);
     const kept = await page.evaluate(() => window.readView());
     assert.match(kept.inputNow, /bytes in the link/);
@@ -102,9 +208,16 @@ describe("the explorer's controls", () => {
       ["block=1&block=2", /block is given twice/],
       [
         "colour=red",
-        /“colour” is not a key the explorer reads: it reads block, pass, step, input, layer/,
+        /“colour” is not a key the explorer reads: it reads block, pass, step, input, layer, target, core\./,
       ],
       ["layer=neon", /layer is simd128 or portable/],
+      ["target=x86", /target=x86 is not a target: target is armhf or aarch64\./],
+      [
+        "target=aarch64&core=cortex-a9",
+        /core=cortex-a9 .*for target=aarch64, core is cortex-a53 or cortex-a57\./,
+      ],
+      ["core=cortex-a53", /core=cortex-a53 .*for target=armhf, core is cortex-a9 or cortex-a57\./],
+      ["target=armhf&target=aarch64", /target is given twice/],
       ["input=zz", /input= is not 512 bytes.*“zz” is not hexadecimal/],
       [`input=${model.hexOf(own)}ab`, /input= is not 512 bytes.*513 bytes/],
     ];
@@ -116,6 +229,7 @@ describe("the explorer's controls", () => {
       for (const field of ["position", "hash", "inputNow", "trace", "dump"]) {
         assert.equal(now[field], kept[field], `${hash}: ${field} kept`);
       }
+      assert.deepEqual(now.machine, kept.machine, `${hash}: the machine code kept`);
     }
     // The message sits with the controls, and is announced.
     assert.equal(await page.$eval("#message", (m) => m.closest(".controls") !== null), true);

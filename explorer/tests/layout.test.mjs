@@ -104,6 +104,19 @@ describe("the explorer's layout", () => {
       const [wide, room] = await page.$eval("#figure", (f) => [f.scrollWidth, f.clientWidth]);
       assert.ok(wide <= room, `step ${n}`);
     }
+    // The machine code, its longest lines (AArch64's) included, clips
+    // nothing at either width.
+    for (const viewport of [DESKTOP, PHONE]) {
+      await page.setViewportSize(viewport);
+      await goTo(page, "#block=15&step=155&target=aarch64");
+      const boxes = await page.$$eval("#machine, #listing", (boxes) =>
+        boxes.map((box) => [box.id, box.scrollWidth, box.clientWidth]),
+      );
+      for (const [id, wide, room] of boxes) {
+        assert.ok(wide <= room, `${viewport.width} px: #${id} is ${wide} px wide in ${room}`);
+      }
+    }
+    await page.setViewportSize(DESKTOP);
   });
 
   test("has no accessibility violation, light or dark, and outlines stores at 3:1", async () => {
@@ -120,8 +133,8 @@ describe("the explorer's layout", () => {
       for (const viewport of [DESKTOP, PHONE]) {
         const tab = await openPage("#block=3&step=1", { viewport, colorScheme });
         await tab.addScriptTag({ content: axeSource });
-        for (const n of [1, 2, 3, 4, 6, 23, 24, 178]) {
-          await goTo(tab, `#block=3&step=${n}`);
+        for (const hash of [1, 2, 3, 4, 6, "23&target=aarch64", 24, "178&core=cortex-a57"]) {
+          await goTo(tab, `#block=3&step=${hash}`);
           const result = await tab.evaluate(() =>
             window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa"] } }),
           );
@@ -129,7 +142,7 @@ describe("the explorer's layout", () => {
             (v) =>
               `${v.id} (${v.help}): ${v.nodes.map((node) => node.target.join(" ")).join(", ")}`,
           );
-          assert.deepEqual(found, [], `${colorScheme}, ${viewport.width} px, step ${n}`);
+          assert.deepEqual(found, [], `${colorScheme}, ${viewport.width} px, step ${hash}`);
         }
         await goTo(tab, "#block=3&step=23");
         const { colours } = await tab.evaluate(() => window.readCanvas("bitmap"));

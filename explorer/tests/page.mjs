@@ -49,10 +49,19 @@ export async function open(
     () =>
       document.querySelector("#position").textContent !== "" || document.querySelector(".failed"),
   );
+  await nextFrame(page);
   // The readers below, callable in the page.
-  await page.evaluate(`window.readView = ${readView}; window.readCanvas = ${readCanvas};`);
+  await page.evaluate(
+    `window.readView = ${readView}; window.readMachine = ${readMachine}; ` +
+      `window.readCanvas = ${readCanvas};`,
+  );
   return page;
 }
+
+// Once the page has drawn its next frame (and done what waits for it, such
+// as scrolling the listing to the step's instruction).
+export const nextFrame = (page) =>
+  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
 
 // Goes to an address, once the page has followed it (or refused): when its
 // step's section is no longer busy.
@@ -126,6 +135,7 @@ export function readView(lines = false) {
     message: text(document.querySelector("#message")),
     inputNow: text(document.querySelector("#input-now")),
     here: [...document.querySelectorAll("#here li")].map(text),
+    machine: readMachine(),
   };
   if (name === "gather") {
     shown.columns = {};
@@ -169,6 +179,39 @@ export function readView(lines = false) {
     });
   }
   return shown;
+}
+
+// The machine code beside the step: the target and core chosen, the listing
+// (each line's address and text, and which lines are marked as the step's
+// and as its operands'), the step's instructions as described, and the
+// ready cycle the timeline labels. Run in the page, inside readView.
+export function readMachine() {
+  const text = (node) => node?.textContent ?? "";
+  const lines = [...document.querySelectorAll("#listing li")];
+  const marked = (cls) =>
+    lines.filter((li) => li.classList.contains(cls)).map((li) => Number(li.dataset.index));
+  const listing = document.querySelector("#listing");
+  const box = listing.getBoundingClientRect();
+  const first = lines.find((li) => li.classList.contains("current"))?.getBoundingClientRect();
+  return {
+    target: document.querySelector("#target").value,
+    core: document.querySelector("#core").value,
+    listing: lines.map((li) => ({
+      at: text(li.querySelector(".at")),
+      text: text(li.querySelector("code")),
+      button: li.querySelector("button") !== null,
+    })),
+    current: marked("current"),
+    operands: marked("operand"),
+    inView: first ? first.top >= box.top && first.bottom <= box.bottom : null,
+    cards: [...document.querySelectorAll("#instruction .card")].map((card) => ({
+      asm: text(card.querySelector(".asm code")),
+      registers: [...card.querySelectorAll("li")].map(text),
+      cycles: text(card.querySelector(".cycles")),
+    })),
+    note: text(document.querySelector("#instruction > p")),
+    ready: [...document.querySelectorAll("#timeline text.ready")].map(text),
+  };
 }
 
 // A canvas of bits as it shows them: for each of its 16 planes, one "1" or
@@ -219,19 +262,37 @@ export function readCanvas(id) {
 }
 
 // The text on screen: every piece of text at least partly inside the
-// viewport, in document order. Run in the page.
+// viewport and inside every box around it that scrolls, in document order.
+// Run in the page.
 export function visibleText() {
   const pieces = [];
   const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
   const range = document.createRange();
+  // The part of the screen an element's boxes that scroll leave in view.
+  const viewOf = (element) => {
+    const view = { top: 0, left: 0, bottom: innerHeight, right: innerWidth };
+    for (let box = element; box; box = box.parentElement) {
+      const style = getComputedStyle(box);
+      if (style.overflowX !== "visible" || style.overflowY !== "visible") {
+        const r = box.getBoundingClientRect();
+        view.top = Math.max(view.top, r.top);
+        view.left = Math.max(view.left, r.left);
+        view.bottom = Math.min(view.bottom, r.bottom);
+        view.right = Math.min(view.right, r.right);
+      }
+    }
+    return view;
+  };
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     const words = node.textContent.trim();
     if (words === "" || !node.parentElement.checkVisibility({ visibilityProperty: true })) {
       continue;
     }
     range.selectNodeContents(node);
+    const view = viewOf(node.parentElement);
     const seen = [...range.getClientRects()].some(
-      (r) => r.bottom > 0 && r.top < innerHeight && r.right > 0 && r.left < innerWidth,
+      (r) =>
+        r.bottom > view.top && r.top < view.bottom && r.right > view.left && r.left < view.right,
     );
     if (seen) {
       pieces.push(words);

@@ -1,7 +1,8 @@
 // The README's screenshots of the explorer must show what the page shows.
-// Each PNG carries, in a text chunk of its own, the address, screen and
-// colour scheme it was taken at and the text that was on screen; the test
-// opens the page so again and compares the text on screen now. (Pixels
+// Each PNG carries, in a text chunk of its own, the address, screen, colour
+// scheme and part of the page (scroll: the element scrolled to the top,
+// under the controls) it was taken at and the text that was on screen; the
+// test opens the page so again and compares the text on screen now. (Pixels
 // would differ with every font or anti-aliasing change; the text differs
 // when what the page says at that step does.)
 //
@@ -11,11 +12,17 @@ import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
 import { crc32 } from "node:zlib";
-import { DESKTOP, PHONE, launch, open, visibleText } from "./page.mjs";
+import { DESKTOP, PHONE, launch, nextFrame, open, visibleText } from "./page.mjs";
 
 const SHOTS = [
   { file: "explorer-1280.png", hash: "#block=0&pass=1&step=28", viewport: DESKTOP },
   { file: "explorer-375.png", hash: "#block=0&pass=1&step=28", viewport: PHONE },
+  {
+    file: "explorer-375-machine.png",
+    hash: "#block=0&pass=1&step=28",
+    viewport: PHONE,
+    scroll: "#machine",
+  },
 ];
 const docs = new URL("../../docs/", import.meta.url);
 const KEYWORD = "bitplanes-explorer";
@@ -67,6 +74,14 @@ describe("the README's screenshots of the explorer", () => {
     test(`docs/${shot.file} shows what the page shows at ${shot.hash}`, async () => {
       const file = new URL(shot.file, docs);
       const page = await open(browser, shot.hash, { viewport: shot.viewport, problems });
+      if (shot.scroll) {
+        await page.evaluate((selector) => {
+          const controls = document.querySelector(".controls").getBoundingClientRect();
+          const top = document.querySelector(selector).getBoundingClientRect().top;
+          window.scrollTo(0, window.scrollY + top - controls.height);
+        }, shot.scroll);
+        await nextFrame(page);
+      }
       const now = { ...shot, colorScheme: "light", text: await page.evaluate(visibleText) };
       if (process.env.BITPLANES_SCREENSHOT) {
         const png = await page.screenshot();

@@ -1,7 +1,9 @@
 // The explorer's steps in a real browser (Debian's Chromium, driven by
 // Playwright): every step of every block against what the program prints,
-// the plane layout and what each instruction does, on both layers, and the
-// code it says runs each instruction here against the layer's source.
+// the plane layout and what each instruction does, on both layers; the code
+// it says runs each instruction here against the layer's source; and the
+// ARM instructions it puts beside a step against the committed mapping of
+// GCC's kernel, read here on its own.
 //
 // Environment: BITPLANES_EXPLORER, the built page; BITPLANES_RUN, the command
 // that runs the program (through its emulator), one word a line;
@@ -10,10 +12,16 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
 import * as model from "./model.mjs";
-import { goTo, launch, open } from "./page.mjs";
+import { goTo, launch, nextFrame, open } from "./page.mjs";
 import { dumpRows, program, testVector } from "./program.mjs";
 
 const layerSource = readFileSync(new URL("../../src/bytevec8simd128.h", import.meta.url), "utf8");
+const mappings = Object.fromEntries(
+  ["armhf", "aarch64"].map((target) => [
+    target,
+    JSON.parse(readFileSync(new URL(`../machinecode/${target}.json`, import.meta.url), "utf8")),
+  ]),
+);
 
 const hex2 = (x) => x.toString(16).padStart(2, "0");
 const binary = (x) => x.toString(2).padStart(8, "0");
@@ -233,6 +241,46 @@ function checkBlock(seen, m, j) {
   });
 }
 
+// The indexes of the instructions a mapping says carry out a step of the
+// block as model.BLOCK_STEPS names it (none for the input bytes, and none
+// for a step the compiler left out).
+function mappedTo(mapping, step) {
+  const add = step.key?.startsWith("add") ? Number(step.key.slice(3)) : undefined;
+  const carries = {
+    input: () => false,
+    load: (ins) => ins.step === "load",
+    gather: (ins) =>
+      ins.step === (add ? "vpadd" : step.key) &&
+      ins.pass === step.pass &&
+      ins.vector === step.vector &&
+      ins.add === add,
+    store: (ins) => ins.step === "store" && ins.pass === step.pass,
+    vshr: (ins) => ins.step === "vshr" && ins.pass === step.pass,
+  }[step.kind];
+  return mapping.instructions.flatMap((ins, index) => (carries(ins) ? [index] : []));
+}
+
+// Steps of several passes and of every kind, the shift of the last pass
+// (which the compiler leaves out) among them, with their numbers in a block.
+const MAPPED_STEPS = [
+  { kind: "input" },
+  { kind: "load" },
+  { kind: "gather", key: "vand", pass: 0, vector: 0 },
+  { kind: "gather", key: "add1", pass: 1, vector: 2 },
+  { kind: "gather", key: "vshl", pass: 3, vector: 1 },
+  { kind: "gather", key: "add3", pass: 4, vector: 3 },
+  { kind: "gather", key: "add2", pass: 7, vector: 0 },
+  { kind: "store", pass: 2 },
+  { kind: "vshr", pass: 5 },
+  { kind: "vshr", pass: 7 },
+].map((step) => ({
+  ...step,
+  number:
+    model.BLOCK_STEPS.findIndex((s) =>
+      ["kind", "key", "pass", "vector"].every((field) => s[field] === step[field]),
+    ) + 1,
+}));
+
 describe("the explorer's steps", () => {
   test("shows every step of every block as the program prints it and the planes lay it out", async () => {
     assert.match(await page.textContent("#layer"), /SIMD128/);
@@ -295,6 +343,84 @@ describe("the explorer's steps", () => {
     await goTo(page, `${step}&layer=portable`);
     assert.match(await page.textContent("#layer"), /portable/);
     assert.deepEqual(await page.evaluate(() => window.readView().columns), simd);
+    await goTo(page, "#block=0&step=1");
+  });
+
+  test("puts beside each step the ARM instructions the mapping names for it, on every target and core", async () => {
+    for (const [target, mapping] of Object.entries(mappings)) {
+      for (const [core, { instructions: times }] of Object.entries(mapping.timeline.cores)) {
+        for (const step of MAPPED_STEPS) {
+          const where = `${target}, ${core}, step ${step.number}`;
+          await goTo(page, `#block=6&step=${step.number}&target=${target}&core=${core}`);
+          await nextFrame(page);
+          const shown = await page.evaluate(() => window.readMachine());
+          assert.deepEqual([shown.target, shown.core], [target, core], where);
+          assert.deepEqual(
+            shown.listing.map(({ at, text }) => ({ at, text })),
+            mapping.instructions.map(({ at, text }) => ({ at, text })),
+            `${where}: the listing`,
+          );
+          const mine = mappedTo(mapping, step);
+          assert.deepEqual(shown.current, mine, `${where}: the step's instructions marked`);
+          const operands = mine.flatMap((i) =>
+            Object.values(mapping.instructions[i].reads).filter(Number.isInteger),
+          );
+          assert.deepEqual(
+            shown.operands,
+            [...new Set(operands)].sort((a, b) => a - b),
+            `${where}: the instructions whose results they read marked`,
+          );
+          assert.equal(shown.inView, mine.length > 0 ? true : null, `${where}: scrolled to`);
+          assert.deepEqual(
+            shown.cards.map((card) => card.asm),
+            mine.map((i) => mapping.instructions[i].text),
+            where,
+          );
+          shown.cards.forEach((card, c) => {
+            const ins = mapping.instructions[mine[c]];
+            const [dispatch, issue, ready] = times[mine[c]];
+            assert.match(
+              card.cycles,
+              new RegExp(
+                `dispatched at cycle ${dispatch}, issued at ${issue}, ready at ${ready}\\.$`,
+              ),
+              where,
+            );
+            for (const [register, from] of Object.entries(ins.reads)) {
+              const line = card.registers.find((r) => r.startsWith(`reads ${register}:`));
+              assert.ok(line, `${where}: ${ins.text} reads ${register}`);
+              if (Number.isInteger(from)) {
+                const by = mapping.instructions[from];
+                assert.ok(
+                  line.endsWith(`from ${by.at}, ready at cycle ${times[from][2]}`),
+                  `${where}: ${line}`,
+                );
+              }
+            }
+          });
+          assert.deepEqual(
+            shown.ready,
+            mine.length === 1 ? [`ready ${times[mine[0]][2]}`] : [],
+            `${where}: the timeline's ready cycle`,
+          );
+          if (step.kind === "input") {
+            for (const register of Object.keys(mapping.entry)) {
+              assert.match(shown.note, new RegExp(`\\b${register} holds `), `${where}: on entry`);
+            }
+          }
+          if (mine.length === 0 && step.kind !== "input") {
+            const removed = mapping.removed.filter(
+              (r) => r.step === "vshr" && r.pass === step.pass,
+            );
+            assert.ok(removed.length > 0, `${where}: the mapping says why the step has none`);
+            assert.match(shown.note, /left this step out/, where);
+            for (const { vector } of removed) {
+              assert.ok(shown.note.includes(`shift right of ${model.VECTORS[vector]}`), where);
+            }
+          }
+        }
+      }
+    }
     await goTo(page, "#block=0&step=1");
   });
 
