@@ -9,7 +9,7 @@
 import { resolve } from "node:path";
 import { argv } from "node:process";
 import { pathToFileURL } from "node:url";
-import { chromium } from "playwright-core";
+import { launchChromium } from "./chromium.mjs";
 
 const page = pathToFileURL(resolve(argv[2] ?? "build/wasm/explorer/bitplanes-explorer.html")).href;
 const executablePath = argv[3] ?? "/usr/bin/chromium";
@@ -24,19 +24,7 @@ const spread = (values) =>
   `median ${ms(quantile(values, 0.5))}, 95th percentile ${ms(quantile(values, 0.95))}, ` +
   `best ${ms(sorted(values)[0])}, worst ${ms(sorted(values).at(-1))}`;
 
-const browser = await chromium.launch({
-  executablePath,
-  args: [
-    "--headless",
-    "--no-sandbox",
-    "--disable-gpu",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    "--no-first-run",
-    "--disable-dev-shm-usage",
-  ],
-});
+const browser = await launchChromium(executablePath);
 
 // From navigation to the page's mark of its first step drawn, each load in
 // a fresh tab.

@@ -6,9 +6,9 @@
 // Environment: as steps.test.mjs.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { after, before, describe, test } from "node:test";
+import { before, describe, test } from "node:test";
 import * as model from "./model.mjs";
-import { DESKTOP, PHONE, goTo, launch, open } from "./page.mjs";
+import { DESKTOP, PHONE, browserForTests, goTo } from "./page.mjs";
 import { printed, program } from "./program.mjs";
 
 const hex2 = (x) => x.toString(16).padStart(2, "0");
@@ -16,19 +16,10 @@ const aarch64 = JSON.parse(
   readFileSync(new URL("../machinecode/aarch64.json", import.meta.url), "utf8"),
 );
 
-let browser;
+const { openPage, problems } = browserForTests();
 let page;
-const problems = [];
-
-const openPage = (hash = "", options = {}) => open(browser, hash, { problems, ...options });
-
 before(async () => {
-  browser = await launch();
   page = await openPage();
-});
-
-after(async () => {
-  await browser?.close();
 });
 
 describe("the explorer's controls", () => {

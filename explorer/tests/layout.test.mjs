@@ -6,27 +6,18 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { after, before, describe, test } from "node:test";
-import { DESKTOP, PHONE, goTo, launch, open } from "./page.mjs";
+import { before, describe, test } from "node:test";
+import { DESKTOP, PHONE, browserForTests, goTo } from "./page.mjs";
 
 const axeSource = readFileSync(
   createRequire(import.meta.url).resolve("axe-core/axe.min.js"),
   "utf8",
 );
 
-let browser;
+const { openPage, problems } = browserForTests();
 let page;
-const problems = [];
-
-const openPage = (hash = "", options = {}) => open(browser, hash, { problems, ...options });
-
 before(async () => {
-  browser = await launch();
   page = await openPage();
-});
-
-after(async () => {
-  await browser?.close();
 });
 
 describe("the explorer's layout", () => {

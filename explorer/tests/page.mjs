@@ -4,27 +4,28 @@
 // Environment: BITPLANES_EXPLORER, the built page; BITPLANES_CHROMIUM, the
 // browser.
 import { pathToFileURL } from "node:url";
-import { chromium } from "playwright-core";
+import { after } from "node:test";
+import { launchChromium } from "../chromium.mjs";
 
 const pageUrl = pathToFileURL(process.env.BITPLANES_EXPLORER).href;
 
 export const PHONE = { width: 375, height: 667 };
 export const DESKTOP = { width: 1280, height: 900 };
 
-export function launch() {
-  return chromium.launch({
-    executablePath: process.env.BITPLANES_CHROMIUM,
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--no-first-run",
-      "--disable-quic",
-      "--disable-dev-shm-usage",
-    ],
+// One browser for the tests of a file, launched when it first opens a page
+// and closed after them. openPage opens a page in it at hash (options as
+// open's); problems collects what every page it opened logged as an error.
+export function browserForTests() {
+  let browser;
+  const problems = [];
+  after(async () => {
+    await (await browser)?.close();
   });
+  const openPage = async (hash = "", options = {}) => {
+    browser ??= launchChromium(process.env.BITPLANES_CHROMIUM);
+    return open(await browser, hash, { problems, ...options });
+  };
+  return { openPage, problems };
 }
 
 // Opens the page at hash; problems collects what it logs as an error.

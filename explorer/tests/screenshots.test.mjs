@@ -10,9 +10,9 @@
 // Environment otherwise as explorer.test.mjs.
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import { crc32 } from "node:zlib";
-import { DESKTOP, PHONE, launch, nextFrame, open, visibleText } from "./page.mjs";
+import { DESKTOP, PHONE, browserForTests, nextFrame, visibleText } from "./page.mjs";
 
 const SHOTS = [
   { file: "explorer-1280.png", hash: "#block=0&pass=1&step=28", viewport: DESKTOP },
@@ -58,22 +58,13 @@ function textOf(png, keyword) {
   return chunk && chunk[1].subarray(keyword.length + 5).toString("utf8");
 }
 
-let browser;
-const problems = [];
-
-before(async () => {
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-});
+const { openPage, problems } = browserForTests();
 
 describe("the README's screenshots of the explorer", () => {
   for (const shot of SHOTS) {
     test(`docs/${shot.file} shows what the page shows at ${shot.hash}`, async () => {
       const file = new URL(shot.file, docs);
-      const page = await open(browser, shot.hash, { viewport: shot.viewport, problems });
+      const page = await openPage(shot.hash, { viewport: shot.viewport });
       if (shot.scroll) {
         await page.evaluate((selector) => {
           const controls = document.querySelector(".controls").getBoundingClientRect();

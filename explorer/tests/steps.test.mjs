@@ -10,9 +10,9 @@
 // BITPLANES_CHROMIUM, the browser.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { after, before, describe, test } from "node:test";
+import { before, describe, test } from "node:test";
 import * as model from "./model.mjs";
-import { goTo, launch, nextFrame, open } from "./page.mjs";
+import { browserForTests, goTo, nextFrame } from "./page.mjs";
 import { dumpRows, program, testVector } from "./program.mjs";
 
 const layerSource = readFileSync(new URL("../../src/bytevec8simd128.h", import.meta.url), "utf8");
@@ -27,19 +27,10 @@ const hex2 = (x) => x.toString(16).padStart(2, "0");
 const binary = (x) => x.toString(2).padStart(8, "0");
 const NEON = { vand: "vand", vshl: "vshl.u8", add: "vpadd.i8" };
 
-let browser;
+const { openPage, problems } = browserForTests();
 let page;
-const problems = [];
-
-const openPage = (hash = "", options = {}) => open(browser, hash, { problems, ...options });
-
 before(async () => {
-  browser = await launch();
   page = await openPage();
-});
-
-after(async () => {
-  await browser?.close();
 });
 
 // Every step of block j as the page shows it, stepping by the → key from
