@@ -1972,7 +1972,9 @@
   async function follow(address) {
     if (address.error) {
       say("message", `The link is not followed. ${address.error}`);
-      writeAddress();
+      // The step the reader had: on opening the page, the first.
+      describeLayer();
+      render();
       return;
     }
     const { block, number, input, layer, target, core } = address.fields;
