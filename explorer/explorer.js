@@ -113,6 +113,7 @@
   function readDescription(text) {
     const description = JSON.parse(text);
     description.kindById = new Map(description.kinds.map((kind) => [kind.id, kind]));
+    description.kindByName = new Map(description.kinds.map((kind) => [kind.name, kind]));
     for (const kind of description.kinds) {
       if (!(kind.name in EXPLANATION)) {
         throw new Error(`the kernel reports a ${kind.name} step, which this page cannot show`);
@@ -705,10 +706,12 @@
     ]),
   ];
 
-  // What each column of a gather shows for a step of it: a title, a line
-  // under it, and the vector, as lanes or as the step that made it.
+  // What each column of a gather shows for a step of it: a title (an
+  // instruction's as the module names it), a line under it, and the vector,
+  // as lanes or as the step that made it.
   function gatherValues(step) {
-    const { onemask, laneshift } = kernel().description;
+    const { onemask, laneshift, kindByName } = kernel().description;
+    const neon = (kind) => kindByName.get(kind).neon;
     const [vand, vshl, ...adds] = step.gather.steps;
     const name = VECTORS[step.vector];
     const k = step.pass;
@@ -719,13 +722,13 @@
         lanes: step.gather.source,
       },
       mask: { title: "one-mask", detail: "AND", lanes: onemask },
-      vand: { title: "vand", detail: "", step: vand },
+      vand: { title: neon("vand"), detail: "", step: vand },
       shift: { title: "lane-shift", detail: "shift by", lanes: laneshift },
-      vshl: { title: "vshl.u8", detail: "", step: vshl },
+      vshl: { title: neon("vshl"), detail: "", step: vshl },
       ...Object.fromEntries(
         adds.map((add, a) => [
           `add${a + 1}`,
-          { title: "vpadd.i8", detail: `add ${a + 1} of 3`, step: add },
+          { title: neon("vpadd"), detail: `add ${a + 1} of 3`, step: add },
         ]),
       ),
     };
@@ -866,7 +869,7 @@
 
   // The step in words: where it is, and which instruction.
   function describeStep(step) {
-    const kind = kernel().description.kinds.find((k) => k.name === step.kind);
+    const kind = kernel().description.kindByName.get(step.kind);
     const where = [`Block ${step.block}`, `step ${step.number} of ${stepsPerBlock()}`];
     if (step.kind === "input") {
       return { where, what: "the input bytes", kind };
@@ -1972,7 +1975,9 @@
   async function follow(address) {
     if (address.error) {
       say("message", `The link is not followed. ${address.error}`);
-      writeAddress();
+      // The step the reader had: on opening the page, the first.
+      describeLayer();
+      render();
       return;
     }
     const { block, number, input, layer, target, core } = address.fields;

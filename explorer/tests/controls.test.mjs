@@ -229,6 +229,12 @@ describe("the explorer's controls", () => {
     assert.equal(await page.textContent("#message"), "");
     assert.match(await page.textContent("#position"), /^Block 2, step 70 of 178/);
     assert.match(await page.textContent("#input-now"), /the test vector/);
+    // Opened at a bad link, the page shows the block's first step and says why.
+    const opened = await openPage("#block=99");
+    assert.match(await opened.textContent("#position"), /^Block 0, step 1 of 178/);
+    assert.match(await opened.textContent("#message"), /block=99 is not a block/);
+    assert.match(await opened.textContent("#layer"), /The kernel runs here/);
+    await opened.close();
   });
 
   test("reads bytes as hex tools and the program print them", async () => {

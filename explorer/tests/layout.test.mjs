@@ -110,6 +110,21 @@ describe("the explorer's layout", () => {
     await page.setViewportSize(DESKTOP);
   });
 
+  test("at 1280 px puts the step in words on the first screen, right of the figure, in one place for every kind of step", async () => {
+    const places = new Set();
+    for (const n of [1, 2, 3, 5, 23, 24, 178]) {
+      await goTo(page, `#block=4&step=${n}`);
+      const { figure, words } = await page.evaluate(() => {
+        const box = (selector) => document.querySelector(selector).getBoundingClientRect();
+        return { figure: box("#figure").toJSON(), words: box(".side").toJSON() };
+      });
+      assert.ok(words.left >= figure.right, `step ${n}: beside the figure`);
+      assert.ok(words.top >= 0 && words.bottom <= DESKTOP.height, `step ${n}: on the screen`);
+      places.add(`${words.left},${words.top}`);
+    }
+    assert.equal(places.size, 1, [...places].join(" "));
+  });
+
   test("has no accessibility violation, light or dark, and outlines stores at 3:1", async () => {
     const contrast = (a, b) => {
       const luminance = (rgb) =>

@@ -83,6 +83,10 @@ function checkGather(shown, m, j, step, where) {
   for (const key of order) {
     const column = shown.columns[key];
     assert.equal(column.current, key === step.key, `${where}, ${key}: this step's column`);
+    const named = NEON[key.startsWith("add") ? "add" : key];
+    if (named) {
+      assert.ok(column.title.includes(named), `${where}, ${key}: titled ${column.title}`);
+    }
     column.lanes.forEach((byte, lane) => {
       const at = `${where}, ${key}, lane ${lane}`;
       if (!done(key)) {
