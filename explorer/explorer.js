@@ -1613,8 +1613,25 @@
 
   // The address as { fields } or { error }: each key at most once, none
   // unknown, every number whole and in range, step inside pass when both
-  // are given.
+  // are given. Each reader takes one part of it.
   function readAddress(hash) {
+    const keys = readKeys(hash);
+    if (keys.error) {
+      return keys;
+    }
+    const found = {};
+    for (const read of [readPlace, readLayer, readInputField, readMachineFields]) {
+      const part = read(keys.fields);
+      if (part.error) {
+        return part;
+      }
+      Object.assign(found, part);
+    }
+    return { fields: found };
+  }
+
+  // The address's keys and their text, as { fields } or { error }.
+  function readKeys(hash) {
     const fields = {};
     const parts = hash
       .replace(/^#/, "")
@@ -1633,6 +1650,12 @@
       }
       fields[key] = at < 0 ? "" : part.slice(at + 1);
     }
+    return { fields };
+  }
+
+  // The block and the step's number (the pass's first where only the pass
+  // is given).
+  function readPlace(fields) {
     const ranges = {
       block: [0, blockCount() - 1],
       pass: [0, passCount() - 1],
@@ -1649,38 +1672,48 @@
         }
       }
     }
+    const block = numbers.block ?? 0;
+    if (numbers.pass === undefined) {
+      return { block, number: numbers.step ?? 1 };
+    }
+    const { first, last } = state.blocks[block].passes[numbers.pass];
+    const [low, high] = [first, last].map((i) => state.steps[i].number);
+    const number = numbers.step ?? low;
+    if (number < low || number > high) {
+      return {
+        error: `step=${number} is not in pass ${numbers.pass}: pass ${numbers.pass} is steps ${low} to ${high}.`,
+      };
+    }
+    return { block, number };
+  }
+
+  function readLayer(fields) {
     if ("layer" in fields && !LAYERS.includes(fields.layer)) {
       return {
         error: `layer=${fields.layer.slice(0, 20)} is not a layer: layer is ${LAYERS.join(" or ")}.`,
       };
     }
-    const block = numbers.block ?? 0;
-    const pass = numbers.pass;
-    let number = numbers.step ?? 1;
-    if (pass !== undefined) {
-      const { first, last } = state.blocks[block].passes[pass];
-      const [low, high] = [first, last].map((i) => state.steps[i].number);
-      if (numbers.step === undefined) {
-        number = low;
-      } else if (number < low || number > high) {
-        return {
-          error: `step=${number} is not in pass ${pass}: pass ${pass} is steps ${low} to ${high}.`,
-        };
-      }
+    return { layer: fields.layer };
+  }
+
+  // The link's own bytes, or null where it gives none.
+  function readInputField(fields) {
+    if (!("input" in fields)) {
+      return { input: null };
     }
-    let input = null;
-    if ("input" in fields) {
-      const parsed = parseBytes(decodeURIComponent(fields.input));
-      if (parsed.error) {
-        return { error: `Its input= is not 512 bytes. ${parsed.error}` };
-      }
-      input = parsed.bytes;
+    let text;
+    try {
+      text = decodeURIComponent(fields.input);
+    } catch {
+      return {
+        error:
+          "Its input= cannot be read: a “%” in it starts no whole escape (such as %20 for a space).",
+      };
     }
-    const machineCode = readMachineFields(fields);
-    if (machineCode.error) {
-      return machineCode;
-    }
-    return { fields: { block, number, input, layer: fields.layer, ...machineCode } };
+    const parsed = parseBytes(text);
+    return parsed.error
+      ? { error: `Its input= is not 512 bytes. ${parsed.error}` }
+      : { input: parsed.bytes };
   }
 
   // The target and the core of an address, each the first where absent; the

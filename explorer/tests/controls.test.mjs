@@ -210,6 +210,8 @@ describe("the explorer's controls", () => {
       ["core=cortex-a53", /core=cortex-a53 .*for target=armhf, core is cortex-a9 or cortex-a57\./],
       ["target=armhf&target=aarch64", /target is given twice/],
       ["input=zz", /input= is not 512 bytes.*“zz” is not hexadecimal/],
+      ["input=%zz", /input= cannot be read: a “%” in it starts no whole escape/],
+      ["input=%E0%A4%A", /input= cannot be read/],
       [`input=${model.hexOf(own)}ab`, /input= is not 512 bytes.*513 bytes/],
     ];
     for (const [hash, message] of bad) {
