@@ -2008,7 +2008,12 @@
   async function follow(address) {
     if (address.error) {
       say("message", `The link is not followed. ${address.error}`);
-      // The step the reader had: on opening the page, the first.
+      // The step and layer the reader had: on opening the page, the first
+      // step on the page's own layer, whatever layer the link asked for.
+      if (!state.firstDrawn && state.layer !== defaultLayer()) {
+        await useLayer(defaultLayer());
+        runInput(kernel().testvector, "the test vector");
+      }
       describeLayer();
       render();
       return;

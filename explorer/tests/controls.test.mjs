@@ -232,10 +232,12 @@ describe("the explorer's controls", () => {
     assert.match(await page.textContent("#position"), /^Block 2, step 70 of 178/);
     assert.match(await page.textContent("#input-now"), /the test vector/);
     // Opened at a bad link, the page shows the block's first step and says why.
-    const opened = await openPage("#block=99");
+    // A layer the refused link asks for is not taken either.
+    const opened = await openPage("#block=99&layer=portable");
     assert.match(await opened.textContent("#position"), /^Block 0, step 1 of 178/);
     assert.match(await opened.textContent("#message"), /block=99 is not a block/);
-    assert.match(await opened.textContent("#layer"), /The kernel runs here/);
+    assert.match(await opened.textContent("#layer"), /runs here on its WebAssembly SIMD128 layer/);
+    assert.doesNotMatch(await opened.evaluate(() => location.hash), /layer=/);
     await opened.close();
   });
 
