@@ -734,17 +734,8 @@
     };
   }
 
-  function makeGather() {
-    const marked = [];
-    const cell = (tag, column, attributes, ...children) => {
-      const node = h(
-        tag,
-        { ...attributes, class: `c-${column.key} ${attributes.class ?? ""}` },
-        ...children,
-      );
-      marked.push({ node, column, body: tag === "td" && !column.link });
-      return node;
-    };
+  // The gather's column titles, each a title and a detail under it.
+  function gatherHead(cell) {
     const titles = {};
     const head = h("tr", {}, h("th", { scope: "col", class: "lane" }, "lane"));
     for (const c of GATHER_COLUMNS) {
@@ -755,40 +746,30 @@
           : cell("th", c, { scope: "col", class: c.operand ? "operand" : "" }, titles[c.key]),
       );
     }
-    const pairs = addPairs();
-    const tags = gatherTags(pairs);
-    const elements = [];
-    const slots = {};
-    const rows = [];
-    for (let lane = 0; lane < 8; lane++) {
-      elements.push(h("small"));
-      const row = h(
-        "tr",
-        {},
-        h("th", { scope: "row", class: "lane" }, String(lane), elements[lane]),
-      );
-      for (const c of GATHER_COLUMNS) {
-        if (c.link && lane === 0) {
-          row.append(cell("td", c, { class: "link", rowspan: 8 }, addLines(pairs, c.link)));
-        } else if (!c.link) {
-          const byte = byteSlots();
-          (slots[c.key] ??= []).push(byte);
-          const repeat = c.add && pairs[lane].repeat;
-          const classes = [c.operand ? "operand" : "", repeat ? "repeat" : ""].join(" ");
-          row.append(cell("td", c, { class: classes }, byte.node));
-        }
+    return { head, titles };
+  }
+
+  // A lane's row: its number and element, a byte in every column, and on
+  // lane 0 the lines of each add, drawn across all eight rows.
+  function gatherRow(lane, cell, pairs, slots) {
+    const element = h("small");
+    const row = h("tr", {}, h("th", { scope: "row", class: "lane" }, String(lane), element));
+    for (const c of GATHER_COLUMNS) {
+      if (c.link && lane === 0) {
+        row.append(cell("td", c, { class: "link", rowspan: 8 }, addLines(pairs, c.link)));
+      } else if (!c.link) {
+        const byte = byteSlots();
+        (slots[c.key] ??= []).push(byte);
+        const repeat = c.add && pairs[lane].repeat;
+        const classes = [c.operand ? "operand" : "", repeat ? "repeat" : ""].join(" ");
+        row.append(cell("td", c, { class: classes }, byte.node));
       }
-      rows.push(row);
     }
-    const caption = h("caption");
-    const table = h(
-      "table",
-      { class: "lanes gather" },
-      caption,
-      h("thead", {}, head),
-      h("tbody", {}, rows),
-    );
-    const legend = h(
+    return { row, element };
+  }
+
+  function gatherLegend() {
+    return h(
       "p",
       { class: "legend" },
       "Under each bit: the lane it was loaded in, also by colour. ",
@@ -796,6 +777,38 @@
       " a sum of the first operand's lanes, ",
       h("span", { class: "swatch repeat" }, "↻"),
       " the same sum of the second operand, the same register: a repeat (hatched, dashed lines).",
+    );
+  }
+
+  function makeGather() {
+    // Every cell, with its column, for mark to set.
+    const marked = [];
+    const cell = (tag, column, attributes, ...children) => {
+      const node = h(
+        tag,
+        { ...attributes, class: `c-${column.key} ${attributes.class ?? ""}` },
+        ...children,
+      );
+      marked.push({ node, column, body: tag === "td" && !column.link });
+      return node;
+    };
+    const { head, titles } = gatherHead(cell);
+    const pairs = addPairs();
+    const tags = gatherTags(pairs);
+    const slots = {};
+    const lanes = Array.from({ length: 8 }, (_, lane) => gatherRow(lane, cell, pairs, slots));
+    const elements = lanes.map((l) => l.element);
+    const caption = h("caption");
+    const table = h(
+      "table",
+      { class: "lanes gather" },
+      caption,
+      h("thead", {}, head),
+      h(
+        "tbody",
+        {},
+        lanes.map((l) => l.row),
+      ),
     );
 
     // A gather's values: the vector it starts from, the operands, each
@@ -839,7 +852,7 @@
         }
       }
     };
-    return { nodes: [table, legend], fill, mark };
+    return { nodes: [table, gatherLegend()], fill, mark };
   }
 
   // The view of each kind of step, and what it is filled from: a gather's
