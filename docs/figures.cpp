@@ -203,9 +203,8 @@ struct kernelrecord {
 };
 std::vector<kernelrecord> kernelrecords;
 
-} // namespace
-
-void reportstep(kernelstep what, unsigned j, unsigned k, unsigned v, bytevec8 result,
+// The stepped kernel's reporter: keeps each instruction with its lanes.
+void recordstep(kernelstep what, unsigned j, unsigned k, unsigned v, bytevec8 result,
                 unsigned /*offset*/)
 {
     const lanes8 lanes = {getlanevec8<0>(result), getlanevec8<1>(result), getlanevec8<2>(result),
@@ -213,8 +212,6 @@ void reportstep(kernelstep what, unsigned j, unsigned k, unsigned v, bytevec8 re
                           getlanevec8<6>(result), getlanevec8<7>(result)};
     kernelrecords.push_back({what, j, k, v, lanes});
 }
-
-namespace {
 
 // What the kernel itself computes from the test vector, everything the
 // figures draw: block 0's four loaded vectors, the results of the five
@@ -235,8 +232,8 @@ kernelrun runkernel()
     }
     std::uint8_t planes[512] = {};
     for (unsigned j = 0; j < 16; ++j) {
-        transposeblock16<stepped>(testvector512 + 32 * j, j, planes, fillvec8(1),
-                                  loadvec8(laneshiftbytes));
+        transposeblock16stepped(testvector512 + 32 * j, j, planes, fillvec8(1),
+                                loadvec8(laneshiftbytes), recordstep);
     }
     kernelrun run{};
     std::size_t loads = 0;

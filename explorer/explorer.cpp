@@ -237,9 +237,8 @@ void putkind(kernelstep what)
     put("]}");
 }
 
-} // namespace
-
-void reportstep(kernelstep what, unsigned j, unsigned k, unsigned v, bytevec8 result,
+// The stepped kernel's reporter: records each instruction it runs.
+void recordstep(kernelstep what, unsigned j, unsigned k, unsigned v, bytevec8 result,
                 unsigned offset)
 {
     if (stepcount == maxsteps) {
@@ -270,6 +269,8 @@ void reportstep(kernelstep what, unsigned j, unsigned k, unsigned v, bytevec8 re
     r.unused = 0;
 }
 
+} // namespace
+
 extern "C" {
 
 // Where the page writes the 512 input bytes before a run.
@@ -291,7 +292,7 @@ extern "C" {
     const bytevec8 mask = onemask();
     const bytevec8 shift = laneshift();
     for (unsigned j = 0; j < blocks; ++j) {
-        transposeblock16<stepped>(input + 32 * j, j, planes, mask, shift);
+        transposeblock16stepped(input + 32 * j, j, planes, mask, shift, recordstep);
     }
     return stepcount;
 }

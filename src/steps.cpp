@@ -1,7 +1,10 @@
-// The stepped kernel, which reports every instruction it runs to reportstep:
-// for the explorer and the figures, which define it. Apart from the program's
-// kernels, so that what links them needs no reportstep.
+// The stepped kernel, which reports every instruction it runs to its
+// caller's reporter: for the explorer and the figures. Apart from the
+// program's kernels, so that the program links none of it.
 #include "transposeblock16.h"
 
-template void transposeblock16<stepped>(const std::uint8_t *, unsigned, std::uint8_t *, bytevec8,
-                                        bytevec8);
+void transposeblock16stepped(const std::uint8_t *block, unsigned j, std::uint8_t *planes,
+                             bytevec8 onemask, bytevec8 laneshift, stepreporter report)
+{
+    transposeblock16form<stepped>(block, j, planes, onemask, laneshift, report);
+}

@@ -17,20 +17,20 @@ alignas(16) inline constexpr std::uint8_t laneshiftbytes[8] = {0, 1, 2, 3, 4, 5,
 
 // What the kernel does beside computing: the traced form prints its trace,
 // the untraced form has no trace code at all, and the stepped form prints the
-// trace and also reports every instruction it runs (reportstep). All three
-// compute and store the same bytes.
+// trace and also reports every instruction it runs to a reporter of its
+// caller's (transposeblock16stepped). All three compute and store the same
+// bytes.
 enum tracemode { traced, untraced, stepped };
 
 // The instructions the stepped kernel reports.
 enum class kernelstep : std::uint8_t { load, vand, vshl, vpadd, store, vshr };
 
-// Called by the stepped kernel once for every instruction, in the order it
+// What the stepped kernel calls once for every instruction, in the order it
 // runs them: in block j and pass k, on vector v (0 to 3: lo[0], lo[1], hi[0],
 // hi[1], the trace's order), the vector the instruction produced; for a
 // store, the gathered vector and the plane buffer offset its lane 0 went to.
-// Defined by whatever runs the stepped kernel.
-void reportstep(kernelstep what, unsigned j, unsigned k, unsigned v, bytevec8 result,
-                unsigned offset);
+using stepreporter = void (*)(kernelstep what, unsigned j, unsigned k, unsigned v, bytevec8 result,
+                              unsigned offset);
 
 // Where gatherlsb8 reports its instructions: nowhere, unless the stepped
 // kernel asks.
@@ -59,8 +59,12 @@ inline bytevec8 gatherlsb8(bytevec8 v, bytevec8 onemask, bytevec8 laneshift, rep
 }
 
 // Transposes the 32 bytes at block (block index j, 0 to 15) into the 512-byte
-// plane buffer, writing its 32 bytes there and, when traced or stepped,
-// printing the block's 37 trace lines.
+// plane buffer, writing its 32 bytes there and, when traced, printing the
+// block's 37 trace lines. mode is traced or untraced.
 template <tracemode mode = traced>
 void transposeblock16(const std::uint8_t *block, unsigned j, std::uint8_t *planes, bytevec8 onemask,
                       bytevec8 laneshift);
+
+// The traced kernel that also hands every instruction it runs to report.
+void transposeblock16stepped(const std::uint8_t *block, unsigned j, std::uint8_t *planes,
+                             bytevec8 onemask, bytevec8 laneshift, stepreporter report);

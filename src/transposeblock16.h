@@ -1,5 +1,6 @@
 // The block kernel's definition, for the files that instantiate its forms:
 // transpose.cpp the traced and untraced ones, steps.cpp the stepped one.
+// Only the stepped form reports, to the reporter its caller passed down.
 #pragma once
 
 #include "hexout.h"
@@ -10,27 +11,30 @@
 // Where the stepped kernel's gathers report, naming the block, the pass and
 // the vector; in the other forms, nowhere.
 template <tracemode mode>
-auto gatherreport(unsigned j, unsigned k, unsigned v)
+auto gatherreport(stepreporter report, unsigned j, unsigned k, unsigned v)
 {
     if constexpr (mode == stepped) {
-        return [=](kernelstep what, bytevec8 result) { reportstep(what, j, k, v, result, 0); };
+        return [=](kernelstep what, bytevec8 result) { report(what, j, k, v, result, 0); };
     } else {
         return noreport{};
     }
 }
 
+// The kernel in the form mode; report is called only when stepped. Inlined
+// into each form, so that the traced and untraced ones carry no trace of it.
 template <tracemode mode>
-void transposeblock16(const std::uint8_t *block, unsigned j, std::uint8_t *planes, bytevec8 onemask,
-                      bytevec8 laneshift)
+[[gnu::always_inline]] inline void
+transposeblock16form(const std::uint8_t *block, unsigned j, std::uint8_t *planes, bytevec8 onemask,
+                     bytevec8 laneshift, [[maybe_unused]] stepreporter report)
 {
     bytevec8 lo[2];
     bytevec8 hi[2];
     deinterleave16(block, lo, hi);
     if constexpr (mode == stepped) {
-        reportstep(kernelstep::load, j, 0, 0, lo[0], 0);
-        reportstep(kernelstep::load, j, 0, 1, lo[1], 0);
-        reportstep(kernelstep::load, j, 0, 2, hi[0], 0);
-        reportstep(kernelstep::load, j, 0, 3, hi[1], 0);
+        report(kernelstep::load, j, 0, 0, lo[0], 0);
+        report(kernelstep::load, j, 0, 1, lo[1], 0);
+        report(kernelstep::load, j, 0, 2, hi[0], 0);
+        report(kernelstep::load, j, 0, 3, hi[1], 0);
     }
     if constexpr (mode != untraced) {
         printvec8(lo[0]);
@@ -48,10 +52,14 @@ void transposeblock16(const std::uint8_t *block, unsigned j, std::uint8_t *plane
     // on loop control.
 #pragma GCC unroll 8
     for (unsigned k = 0; k < 8; ++k) {
-        const bytevec8 glo0 = gatherlsb8(lo[0], onemask, laneshift, gatherreport<mode>(j, k, 0));
-        const bytevec8 glo1 = gatherlsb8(lo[1], onemask, laneshift, gatherreport<mode>(j, k, 1));
-        const bytevec8 ghi0 = gatherlsb8(hi[0], onemask, laneshift, gatherreport<mode>(j, k, 2));
-        const bytevec8 ghi1 = gatherlsb8(hi[1], onemask, laneshift, gatherreport<mode>(j, k, 3));
+        const bytevec8 glo0 =
+            gatherlsb8(lo[0], onemask, laneshift, gatherreport<mode>(report, j, k, 0));
+        const bytevec8 glo1 =
+            gatherlsb8(lo[1], onemask, laneshift, gatherreport<mode>(report, j, k, 1));
+        const bytevec8 ghi0 =
+            gatherlsb8(hi[0], onemask, laneshift, gatherreport<mode>(report, j, k, 2));
+        const bytevec8 ghi1 =
+            gatherlsb8(hi[1], onemask, laneshift, gatherreport<mode>(report, j, k, 3));
         if constexpr (mode != untraced) {
             std::printf("lo[0] = ");
             printvec8(glo0);
@@ -67,10 +75,10 @@ void transposeblock16(const std::uint8_t *block, unsigned j, std::uint8_t *plane
         storelanevec8<0>(byte1, 32 * k, glo1);
         storelanevec8<0>(byte1, 32 * k + 1, ghi1);
         if constexpr (mode == stepped) {
-            reportstep(kernelstep::store, j, k, 0, glo0, 2 * j + 32 * k);
-            reportstep(kernelstep::store, j, k, 2, ghi0, 2 * j + 32 * k + 1);
-            reportstep(kernelstep::store, j, k, 1, glo1, 256 + 2 * j + 32 * k);
-            reportstep(kernelstep::store, j, k, 3, ghi1, 256 + 2 * j + 32 * k + 1);
+            report(kernelstep::store, j, k, 0, glo0, 2 * j + 32 * k);
+            report(kernelstep::store, j, k, 2, ghi0, 2 * j + 32 * k + 1);
+            report(kernelstep::store, j, k, 1, glo1, 256 + 2 * j + 32 * k);
+            report(kernelstep::store, j, k, 3, ghi1, 256 + 2 * j + 32 * k + 1);
         }
 
         // Bring bit k+1 down to bit 0, so the mask stays the constant 1.
@@ -79,10 +87,18 @@ void transposeblock16(const std::uint8_t *block, unsigned j, std::uint8_t *plane
         hi[0] = shrvec8<1>(hi[0]);
         hi[1] = shrvec8<1>(hi[1]);
         if constexpr (mode == stepped) {
-            reportstep(kernelstep::vshr, j, k, 0, lo[0], 0);
-            reportstep(kernelstep::vshr, j, k, 1, lo[1], 0);
-            reportstep(kernelstep::vshr, j, k, 2, hi[0], 0);
-            reportstep(kernelstep::vshr, j, k, 3, hi[1], 0);
+            report(kernelstep::vshr, j, k, 0, lo[0], 0);
+            report(kernelstep::vshr, j, k, 1, lo[1], 0);
+            report(kernelstep::vshr, j, k, 2, hi[0], 0);
+            report(kernelstep::vshr, j, k, 3, hi[1], 0);
         }
     }
+}
+
+template <tracemode mode>
+void transposeblock16(const std::uint8_t *block, unsigned j, std::uint8_t *planes, bytevec8 onemask,
+                      bytevec8 laneshift)
+{
+    static_assert(mode != stepped, "the stepped form is transposeblock16stepped");
+    transposeblock16form<mode>(block, j, planes, onemask, laneshift, nullptr);
 }
