@@ -1,4 +1,5 @@
-// The README's screenshots of the explorer must show what the page shows.
+// The screenshots of the explorer in docs/ (the README shows one,
+// docs/explorer.md all three) must show what the page shows.
 // Each PNG carries, in a text chunk of its own, the address, screen, colour
 // scheme and part of the page (scroll: the element scrolled to the top,
 // under the controls) it was taken at and the text that was on screen; the
@@ -60,7 +61,7 @@ function textOf(png, keyword) {
 
 const { openPage, problems } = browserForTests();
 
-describe("the README's screenshots of the explorer", () => {
+describe("the explorer's screenshots in docs/", () => {
   for (const shot of SHOTS) {
     test(`docs/${shot.file} shows what the page shows at ${shot.hash}`, async () => {
       const file = new URL(shot.file, docs);
