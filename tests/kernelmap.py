@@ -161,7 +161,7 @@ def parsesum(text):
         if match[3] is not None:
             parts[3] += int(match[3])
         else:
-            parts[names[match[2]]] += int(match[1]) if match[1] not in ("", "-") else int(match[1] + "1")
+            parts[names[match[2]]] += int(match[1] or 1)
     return total(*parts)
 
 
@@ -253,7 +253,9 @@ def storeaddress(operand):
     offset (a register, an immediate or None) and the offset's shift."""
     inside = re.sub(r"\]!?$", "", operand.removeprefix("["))
     parts = re.split(r", *", inside)
-    base, offset, extend = parts[0], (parts + [None])[1], (parts + ["", ""])[2]
+    base = parts[0]
+    offset = parts[1] if len(parts) > 1 else None
+    extend = parts[2] if len(parts) > 2 else ""
     form = re.fullmatch(r"((uxtw|sxtw|lsl)( #([0-3]))?)?", extend)
     if not form:
         refuse("is an address form this mapping cannot follow")
@@ -287,6 +289,8 @@ def mapkernel(arch, entry, listing):
 
 
 def mapinstruction(arch, flow, index, at, text):
+    """One instruction's step, named by what it computes from what its
+    operands hold; what it writes goes into flow once it is named."""
     op, _, args = text.partition(" ")
     a = operands(args)
     it = SimpleNamespace(op=op, a=a + [""] * (4 - len(a)), n=len(a), made=flow["made"], index=index,
@@ -536,6 +540,8 @@ def readtimeline(core, report, mnemonics):
             rows.append([chart.find("D"), issue.start() if issue else -1, chart.find("E")])
     if len(rows) != len(mnemonics):
         refuse(f"{core}: llvm-mca timed {len(rows)} instructions of {len(mnemonics)}")
+    if cycles is None:
+        refuse(f"{core}: llvm-mca gives no total of cycles")
     return cycles, rows
 
 
@@ -547,11 +553,11 @@ def runmca(mca, args, source):
                                file.name], capture_output=True, text=True, check=True).stdout
 
 
-def renamed(arch, text, register):
+def renamed(arch, text, register, beside):
     """An instruction with a register, wherever it names it, renamed to one
-    that neither it nor its neighbour in a probe names: the same instruction,
-    depending on nothing."""
-    tokens = re.findall(r"\b(?:[a-z]+[0-9]+|ip|sb|sl|fp|lr)\b", text)
+    that neither it nor the instruction beside it in a probe names: the same
+    instruction, depending on nothing there."""
+    tokens = re.findall(r"\b(?:[a-z]+[0-9]+|ip|sb|sl|fp|lr)\b", text + " " + beside)
     used = {canonical(arch, token) for token in tokens}
     key = canonical(arch, register)
 
@@ -578,7 +584,8 @@ def readsready(arch, mca, args, core, source, instructions, rows):
                     if isinstance(writer, int)})
     regions = []
     for n, (writer, index, register) in enumerate(pairs):
-        for kind, reader in (("d", source[index]), ("c", renamed(arch, source[index], register))):
+        alone = renamed(arch, source[index], register, source[writer])
+        for kind, reader in (("d", source[index]), ("c", alone)):
             regions += [f"# LLVM-MCA-BEGIN {kind}{n}", source[writer], reader, "# LLVM-MCA-END"]
     report = runmca(mca, args, "\n".join(regions) + "\n")
     # The cycles the reader issues after its writer, in each region.
@@ -591,12 +598,13 @@ def readsready(arch, mca, args, core, source, instructions, rows):
         after[name] = pair[1][1] - pair[0][1]
     if len(after) != 2 * len(pairs):
         refuse(f"{core}: llvm-mca timed {len(after)} probes of {2 * len(pairs)}")
+    numbered = {pair: n for n, pair in enumerate(pairs)}
     ready = []
     for index, instruction in enumerate(instructions):
         cycles = {}
         for register, writer in instruction["reads"].items():
             if isinstance(writer, int):
-                n = pairs.index((writer, index, register))
+                n = numbered[(writer, index, register)]
                 wait = after[f"d{n}"] if after[f"d{n}"] > after[f"c{n}"] else 0
                 cycles[register] = rows[writer][1] + wait
             else:
@@ -623,6 +631,7 @@ def timecores(target, tools, listing, instructions, work):
                               library, "kernel", *(f"{core}=1000000" for core in cores)],
                              stdout=subprocess.PIPE, text=True)
     if figures.returncode != 0:
+        print(figures.stdout, end="", file=sys.stderr)
         sys.exit(figures.returncode)
     with open(source) as file:
         lines = file.read().splitlines()
@@ -633,8 +642,10 @@ def timecores(target, tools, listing, instructions, work):
     mnemonics = [text.split(" ")[0] for _, text in listing]
     timed = {}
     for core in cores:
-        figure = next(line.split() for line in figures.stdout.splitlines()
-                      if line.split()[:1] == [core])
+        figure = next((line.split() for line in figures.stdout.splitlines()
+                       if line.split()[:1] == [core]), None)
+        if figure is None:
+            refuse(f"{core}: kernelcycles.sh gives no figures for it")
         args = next([arg for arg in call[:-1] if not arg.startswith("-iterations=")]
                     for call in called if f"-mcpu={core}" in call and "-iterations=100" in call)
         cycles, rows = readtimeline(core, runmca(mca, args, "\n".join(lines) + "\n"), mnemonics)
@@ -795,13 +806,13 @@ def verifystore(instructions, index):
                   else valueof(instructions, index, offset))
         address = plus(address, scaled, 2**shift)
     block, j, planes, constant = summands(address)
-    if (block, j, planes) != (0, 2, 1) or constant != instruction["offset"]:
-        refuse(f"stores at {sumtext(address)}, not at plane buffer byte 2j + {instruction['offset']}"
-               " as it says")
-    recipe = storeoffset(instruction["pass"], instruction["vector"])
-    if instruction["offset"] != recipe:
-        refuse(f"stores {VECTORS[instruction['vector']]} of pass {instruction['pass']} at byte 2j + "
-               f"{instruction['offset']}, where the recipe puts it at 2j + {recipe}")
+    said = instruction["offset"]
+    if (block, j, planes) != (0, 2, 1) or constant != said:
+        refuse(f"stores at {sumtext(address)}, not at plane buffer byte 2j + {said} as it says")
+    vector, pass_ = instruction["vector"], instruction["pass"]
+    if said != storeoffset(pass_, vector):
+        refuse(f"stores {VECTORS[vector]} of pass {pass_} at byte 2j + {said}, where the recipe "
+               f"puts it at 2j + {storeoffset(pass_, vector)}")
 
 
 def verifytimeline(core, time, instructions):
@@ -878,8 +889,8 @@ def main(argv):
                   f"is meant, write it anew with cmake --build --preset {target} --target "
                   "machinecode", file=sys.stderr)
             return 1
-        print(f"{path}: what the compiler makes of the kernel now, {len(json.loads(text)['instructions'])}"
-              " instructions")
+        count = len(json.loads(text)["instructions"])
+        print(f"{path}: what the compiler makes of the kernel now, {count} instructions")
     return 0
 
 

@@ -141,7 +141,8 @@ def mappercases(target, words):
         ("an AND of a vector with itself",
          lambda ls: withoperand(arch, ls, "and", 1, lambda ops: ops[2]),
          r"is an AND of (lo|hi)"),
-        ("a register read that nothing wrote", lambda ls: withoperand(arch, ls, "and", 2, vector(31)),
+        ("a register read that nothing wrote",
+         lambda ls: withoperand(arch, ls, "and", 2, vector(31)),
          r"reads [dv]31, which nothing has written"),
         ("a vand made twice",
          lambda ls: (lambda i: inserted(ls, i + 1, ls[i][1]))(first(arch, ls, "and")),
@@ -306,10 +307,12 @@ CANNEDROWS = [[0, 1, 9], [2, 9, 12], [8, 9, 9]]
 # the register (d0), and, renamed, does not (c0).
 PROBES = """\
 [0] Code Region - d0
+Total Cycles:      14
 Timeline view:
 [0,0]     DeeeeeeeeER  .   vld2.8\t{d20, d21, d22, d23}, [r0]
 [0,1]     D========eeeER   vand\td16, d0, d20
 [1] Code Region - c0
+Total Cycles:      11
 Timeline view:
 [0,0]     DeeeeeeeeER   vld2.8\t{d20, d21, d22, d23}, [r0]
 [0,1]     DeeeE-----R   vand\td16, d0, d28
@@ -326,7 +329,10 @@ def timelinecases():
             return kernelmap.readsready("arm", "llvm-mca", [], "cortex-a57", source,
                                         instructions, [[0, 3, 11], [1, 12, 15]])
 
-    same = PROBES.replace("D========eeeER", "DeeeE-----R")
+    # The reader a cycle after its writer either way (dispatched a cycle
+    # later), the register renamed or not: the register makes it wait for
+    # nothing.
+    same = re.sub(r"\[0,1\]     D\S*", "[0,1]     .DeeeE----R", PROBES)
     return [
         ("a timeline read letter by letter", lambda: kernelmap.readtimeline(
             "core", CANNED, mnemonics), (14, CANNEDROWS)),
@@ -338,7 +344,7 @@ def timelinecases():
          r"core: llvm-mca timed 2 instructions of 3"),
         ("a register the reader waits 8 cycles for", lambda: probed(PROBES),
          [{"r0": 0}, {"d0": 0, "d20": 3 + 8}]),
-        ("a register the reader waits for no more than without it", lambda: probed(same),
+        ("a register the reader waits no longer for than without it", lambda: probed(same),
          [{"r0": 0}, {"d0": 0, "d20": 3}]),
     ]
 
@@ -347,11 +353,14 @@ def timelinecases():
 
 
 def outcome(run):
-    """What running a case gives: its value, or its refusal's message."""
+    """What running a case gives: its value, its refusal, or the error that
+    stopped it."""
     try:
         return run()
     except kernelmap.Refusal as refusal:
         return refusal
+    except Exception as error:  # a fault in the tool: the case fails, the others still run
+        return error
 
 
 def judge(what, got, expected):
@@ -365,9 +374,9 @@ def judge(what, got, expected):
     if isinstance(got, kernelmap.Refusal):
         print("     " + str(got).replace("\n", "\n     "))
     if not good:
-        print(f"  expected {'a refusal matching ' + repr(expected) if isinstance(expected, str) else expected!r}"
-              f", got {'a refusal' if isinstance(got, kernelmap.Refusal) else repr(got)[:300]}",
-              file=sys.stderr)
+        wanted = f"a refusal matching {expected!r}" if isinstance(expected, str) else repr(expected)
+        said = "a refusal" if isinstance(got, kernelmap.Refusal) else repr(got)[:300]
+        print(f"  expected {wanted}, got {said}", file=sys.stderr)
     return bool(good)
 
 
