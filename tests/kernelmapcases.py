@@ -251,11 +251,11 @@ def verifycases():
     def storeof(mapping):
         return firstwhere(mapping, lambda ins: ins["step"] == "store")
 
-    def basevalue(mapping):
+    def basewriter(mapping):
         store = storeof(mapping)
         writer = next(w for r, w in store["reads"].items() if isinstance(w, int) and
                       "value" in mapping["instructions"][w])
-        mapping["instructions"][writer]["value"] += " + 1"
+        return mapping["instructions"][writer]
 
     return [
         ("an entry register read as another", lambda m: everyread(
@@ -264,11 +264,21 @@ def verifycases():
         ("a store's offset one further than its address", lambda m: storeof(m).update(
             offset=storeof(m)["offset"] + 1),
          r"stores at planes \+ 2j( \+ [0-9]+)?, not at plane buffer byte 2j \+ [0-9]+ as it says"),
-        ("a store's address register holding one more", basevalue,
+        ("a store's address register holding one more",
+         lambda m: basewriter(m).update(value=basewriter(m)["value"] + " + 1"),
          r"stores at planes \+ 2j \+ [0-9]+, not at plane buffer byte 2j \+ [0-9]+ as it says"),
         ("a store named by another vector than the recipe's",
          lambda m: storeof(m).update(vector=storeof(m)["vector"] ^ 2),
          r"stores (lo|hi)\[[01]\] of pass 0 at byte 2j \+ [0-9]+, where the recipe puts it"),
+        ("a store's address register written with no value",
+         lambda m: basewriter(m).pop("value"), r"reads [a-z0-9]+ from instruction [0-9]+, which "
+                                                r"says no value"),
+        ("a register read that nothing wrote and the entry did not hold",
+         lambda m: firstwhere(m, lambda ins: ins["step"] == "vand")["reads"].update(q9=0),
+         r"reads q9, which nothing before it writes and the entry does not hold"),
+        ("a core's timeline a row short",
+         lambda m: [core["instructions"].pop() for core in cores(m)],
+         r"times [0-9]+ instructions and the reads of [0-9]+, not [0-9]+"),
         ("issue and ready read from each other's letters",
          lambda m: [row.__setitem__(slice(1, 3), row[2:0:-1]) for core in cores(m)
                     for row in core["instructions"]],
