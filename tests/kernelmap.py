@@ -63,11 +63,11 @@ and a store with write-back has its address register ready long before the
 store itself is done. So each read is timed on its own: llvm-mca runs the
 instruction that wrote the register and the reader, alone, twice (as they are,
 and with that register renamed in the reader so that it depends on nothing);
-where the reader issues later for the dependence, it waits that many cycles
-after the writer issues, and the register is ready at the writer's issue cycle
-in the block plus those cycles; where it does not, the model makes it wait for
-nothing, and the register is ready at the writer's issue cycle. A register
-read as it was on entry is ready at cycle 0.
+where the reader issues later as it is than renamed, the cycles from the
+writer's issue to the reader's, as they are, added to the writer's issue
+cycle in the block, are when the register is ready; where it does not, the
+model makes it wait for nothing, and the register is ready at the writer's
+issue cycle. A register read as it was on entry is ready at cycle 0.
 
 Usage: kernelmap.py print|write|check armhf|aarch64 OBJDUMP LIBRARY LLVM-MCA COMPILER
                       COMPILE-COMMANDS [JSON]
