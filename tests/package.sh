@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds this build's Debian packages with cpack, twice, which must give the
 # same bytes (or takes DEB as given), and checks the program's, bitplanes:
-# its name, Architecture and Depends; that it holds exactly the program, the manual page and the
-# documentation; that lintian finds no error in it; and, unpacked with
-# dpkg-deb, that its program is the build's own, stripped, for the package's
-# architecture, and prints what the build's program prints, 624 lines, that
-# its manual page is clean, and that every gzipped file in it is as gzip -n
-# makes it, with no file name or time in its header. Depends must
+# its name, Architecture and Depends; that it holds exactly the program, the
+# manual page and the documentation; that lintian finds no error in it; and,
+# unpacked with dpkg-deb, that its program is the build's own, stripped, for
+# the package's architecture, and prints what the build's program prints, 624
+# lines, that its manual page is clean, and that every gzipped file in it is
+# as gzip -n makes it, with no file name or time in its header. Depends must
 # be what the program needs: each library it names, at the least version
 # that has every symbol version it uses; where Debian's dpkg-shlibdeps can
 # read the program (a package for this machine), its answer too.
