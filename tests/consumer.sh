@@ -69,11 +69,11 @@ cd "$work"
 head -c 20008 /dev/urandom >samples
 
 # find_package: a project of C alone, then one of C and C++.
-options=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS=-Wall -Wextra -Werror"
-    "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror")
+options=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS=-Wall -Wextra -Werror")
+cxxoptions=(-DCONSUMER_CXX=ON "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror")
 if [ "$toolchain" = - ]; then
-    options+=("-DCMAKE_PREFIX_PATH=$prefix" "-DCMAKE_C_COMPILER=${cc[0]}"
-        "-DCMAKE_CXX_COMPILER=${cxx[0]}")
+    options+=("-DCMAKE_PREFIX_PATH=$prefix" "-DCMAKE_C_COMPILER=${cc[0]}")
+    cxxoptions+=("-DCMAKE_CXX_COMPILER=${cxx[0]}")
 else
     printf 'include("%s")\nlist(APPEND CMAKE_FIND_ROOT_PATH "%s")\n' "$toolchain" "$prefix" \
         >"$work/toolchain.cmake"
@@ -81,8 +81,9 @@ else
 fi
 for languages in c cxx; do
     dir=$work/cmake-$languages
-    if ! cmake -S "$source" -B "$dir" "${options[@]}" \
-        -DCONSUMER_CXX="$([ $languages = cxx ] && echo ON || echo OFF)" >"$work/cmake.log" 2>&1 ||
+    more=(-DCONSUMER_CXX=OFF)
+    [ $languages = c ] || more=("${cxxoptions[@]}")
+    if ! cmake -S "$source" -B "$dir" "${options[@]}" "${more[@]}" >"$work/cmake.log" 2>&1 ||
         ! cmake --build "$dir" >>"$work/cmake.log" 2>&1; then
         cat "$work/cmake.log" >&2
         fault "find_package: the project of $languages does not build"

@@ -23,6 +23,19 @@ if(TARGET libbitplanes AND NOT BITPLANES_SANITIZE)
   set_tests_properties(library.consumer PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 
+# The C++ one also built here, with the project's warnings and clang-tidy,
+# and run against the library as built: on every build, the sanitizers' and
+# WebAssembly's (where it links the static library) too.
+add_executable(bitplanes-consumer-cpp consumer/roundtrip.cpp)
+if(TARGET libbitplanes)
+  target_link_libraries(bitplanes-consumer-cpp PRIVATE libbitplanes)
+else()
+  target_link_libraries(bitplanes-consumer-cpp PRIVATE libbitplanes-static)
+endif()
+bitplanes_warnings(bitplanes-consumer-cpp)
+add_test(NAME library.cpp_program
+         COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:bitplanes-consumer-cpp>)
+
 # The README's example, built as the README shows, and the manual page:
 # clean, and declaring the calls as the header does.
 if(NOT CMAKE_CROSSCOMPILING AND NOT BITPLANES_SANITIZE)

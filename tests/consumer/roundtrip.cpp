@@ -13,14 +13,16 @@
 int main()
 {
     if (bitplanes_version() != BITPLANES_VERSION) {
-        std::fprintf(stderr, "compiled against bitplanes.h %d, linked with the library %u\n",
-                     BITPLANES_VERSION, bitplanes_version());
+        (void)std::fprintf(stderr, "compiled against bitplanes.h %d, linked with the library %u\n",
+                           BITPLANES_VERSION, bitplanes_version());
         return 1;
     }
-    std::mt19937 random(2026);
+    constexpr std::size_t widths[] = {1, 2, 4, 8};
+    constexpr std::size_t counts[] = {0, 1, 7, 8, 9, 255, 256, 257, 1001, 65539};
+    std::mt19937 random(2026); // NOLINT(cert-msc51-cpp): a fixed seed, so failures repeat
     int trips = 0;
-    for (const std::size_t width : {1, 2, 4, 8}) {
-        for (const std::size_t count : {0, 1, 7, 8, 9, 255, 256, 257, 1001, 65539}) {
+    for (const std::size_t width : widths) {
+        for (const std::size_t count : counts) {
             std::vector<std::uint8_t> elements(count * width);
             for (auto &byte : elements) {
                 byte = static_cast<std::uint8_t>(random());
@@ -32,9 +34,9 @@ int main()
             const int inverse =
                 bitplanes_untranspose(planes.data(), planes.size(), count, width, back.data());
             if (forward != BITPLANES_OK || inverse != BITPLANES_OK || back != elements) {
-                std::fprintf(stderr, "%zu elements of %zu bytes: %s, %s, %s\n", count, width,
-                             bitplanes_strerror(forward), bitplanes_strerror(inverse),
-                             back == elements ? "back exactly" : "not back as they were");
+                (void)std::fprintf(stderr, "%zu elements of %zu bytes: %s, %s, %s\n", count, width,
+                                   bitplanes_strerror(forward), bitplanes_strerror(inverse),
+                                   back == elements ? "back exactly" : "not back as they were");
                 return 1;
             }
             ++trips;
@@ -44,11 +46,10 @@ int main()
     std::vector<std::uint8_t> planes(bitplanes_size(32, 2) - 1);
     const int refused = bitplanes_transpose(elements.data(), 32, 2, planes.data(), planes.size());
     if (refused != BITPLANES_ERROR_SIZE) {
-        std::fprintf(stderr, "planes a byte short: %d (%s), not BITPLANES_ERROR_SIZE\n", refused,
-                     bitplanes_strerror(refused));
+        (void)std::fprintf(stderr, "planes a byte short: %d (%s), not BITPLANES_ERROR_SIZE\n",
+                           refused, bitplanes_strerror(refused));
         return 1;
     }
-    std::printf("C++: %d round trips exact, a byte short refused (%s), method %s\n", trips,
-                bitplanes_strerror(refused), bitplanes_method());
-    return 0;
+    return std::printf("C++: %d round trips exact, a byte short refused (%s), method %s\n", trips,
+                       bitplanes_strerror(refused), bitplanes_method()) < 0;
 }
