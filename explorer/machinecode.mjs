@@ -134,10 +134,10 @@ function checkRead(name, mapping, form) {
     assert.deepEqual(fields, ins, `${name}, instruction ${i}, as the page reads it`);
   });
   for (const [core, { instructions }] of Object.entries(mapping.timeline.cores)) {
-    const rows = read.cores[core].times.map((t) =>
-      mapping.timeline.columns.map((column) => t[column]),
-    );
-    assert.deepEqual(rows, instructions, `${name}, ${core}'s cycles, as the page reads them`);
+    read.cores[core].times.forEach((t, i) => {
+      const row = mapping.timeline.columns.map((column) => t[column]);
+      assert.deepEqual(row, instructions[i], `${name}, ${core}, instruction ${i}'s cycles, read`);
+    });
   }
 }
 

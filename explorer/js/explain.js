@@ -75,7 +75,7 @@ export function foldedShift(ins, target) {
 export function listingLabel(ins, target, vectors) {
   if (ins.kind in DOES) {
     const folded = foldedShift(ins, target);
-    const how = folded === null ? "" : ` (${folded} at once)`;
+    const how = folded === null ? "" : ` ×${folded}`;
     return `pass ${ins.pass} ${vectors[ins.vector]} ${DOES[ins.kind](ins)}${how}`;
   }
   return ins.kind === "address" ? `= ${ins.value}` : OTHERS[ins.kind](ins);

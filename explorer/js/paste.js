@@ -31,8 +31,11 @@ const DUMPS = [
   { name: "od -x or hexdump", line: /^[0-9a-f]{7}(?: [0-9a-f]{4}){1,8}\s*$/, from: 8, words: true },
 ];
 
-// A refusal: what is wrong, at a place of the text where there is one.
-const refuse = (what, at = null) => ({ error: { what, at } });
+// A refusal: what is wrong, at a place of the text (a line and a column)
+// where there is one.
+const refuse = (what, at = null) => ({
+  error: { what, at: at && { line: at.line, column: at.column } },
+});
 
 // The text's lines, each with its number and first column; in a known
 // dump, only each line's hexadecimal part.
@@ -95,8 +98,8 @@ const wordsOnly = (tokens) =>
 // without 0x), or, where a token is longer, all digits read two a byte
 // (xxd -p, digit runs), or, in a word dump, each token a little-endian
 // word. Each byte keeps the place it starts at.
-function bytesOfTokens(tokens, words) {
-  if (!words && wordsOnly(tokens)) {
+function bytesOfTokens(tokens, { words, dump }) {
+  if (!dump && wordsOnly(tokens)) {
     return refuse(
       `“${tokens[0].text}” and every value after it are four digits, as od -x prints 16-bit ` +
         "words: which of a word's bytes comes first is not written, so none is guessed. Paste " +
@@ -208,7 +211,7 @@ export function readBytes(text, loadBytes) {
   if (tokens.error) {
     return tokens;
   }
-  const values = bytesOfTokens(tokens.tokens, words);
+  const values = bytesOfTokens(tokens.tokens, { words, dump: note !== undefined });
   if (values.error) {
     return values;
   }

@@ -1,5 +1,5 @@
-// The explorer's steps in a real browser (Debian's Chromium, driven by
-// Playwright): every step of every block against what the program prints,
+// The explorer's steps in a real browser (Debian's Chromium or Firefox ESR, driven
+// by puppeteer-core): every step of every block against what the program prints,
 // the plane layout and what each instruction does, on both layers; the code
 // it says runs each instruction here against the layer's source; and the
 // ARM instructions it puts beside a step against the committed mapping of
@@ -7,12 +7,12 @@
 //
 // Environment: BITPLANES_EXPLORER, the built page; BITPLANES_RUN, the command
 // that runs the program (through its emulator), one word a line;
-// BITPLANES_CHROMIUM, the browser.
+// BITPLANES_ENGINE and BITPLANES_BROWSER, the browser (see page.mjs).
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { before, describe, test } from "node:test";
 import * as model from "./model.mjs";
-import { browserForTests, goTo, nextFrame } from "./page.mjs";
+import { browserForTests, fill, goTo, nextFrame, textOf } from "./page.mjs";
 import { dumpRows, program, testVector } from "./program.mjs";
 
 const layerSource = readFileSync(new URL("../../src/bytevec8simd128.h", import.meta.url), "utf8");
@@ -42,7 +42,7 @@ async function walkBlock(j, { more = "", lines = false } = {}) {
   return page.evaluate((withLines) => {
     const seen = [];
     for (let n = 1; n <= 178; n++) {
-      const shown = window.readView(withLines);
+      const shown = window.readView(withLines, false);
       if (shown.view === "store" || shown.view === "vshr") {
         shown.overview = window.readCanvas("bitmap");
         shown.zoom = window.readCanvas("blockmap");
@@ -104,6 +104,10 @@ function checkGather(shown, m, j, step, where) {
     if (!lines) {
       continue;
     }
+    if (!done(`add${add}`)) {
+      assert.deepEqual(lines, [], `${where}, add ${add}: no lines before its step`);
+      continue;
+    }
     const key = (l) => `${l.from}>${l.to}${l.repeat ? " repeat" : ""}`;
     assert.ok(
       lines.every((l) => l.spans),
@@ -116,9 +120,6 @@ function checkGather(shown, m, j, step, where) {
     );
     const operand = shown.columns[add === 1 ? "vshl" : `add${add - 1}`].lanes;
     const result = shown.columns[`add${add}`].lanes;
-    if (result[0] === null) {
-      continue;
-    }
     // The lanes drawn into each result lane sum to it, as shown.
     for (let to = 0; to < 8; to++) {
       const from = lines.filter((l) => l.to === to).map((l) => l.from);
@@ -278,21 +279,21 @@ const MAPPED_STEPS = [
 
 describe("the explorer's steps", () => {
   test("shows every step of every block as the program prints it and the planes lay it out", async () => {
-    assert.match(await page.textContent("#layer"), /SIMD128/);
+    assert.match(await textOf(page, "#layer"), /SIMD128/);
     for (let j = 0; j < 16; j++) {
       checkBlock(await walkBlock(j, { lines: j === 0 }), program, j);
     }
     await goTo(page, "#block=15&step=178");
-    assert.equal(await page.textContent("#dump"), `${dumpRows.join("\n")}\n`);
+    assert.equal(await textOf(page, "#dump"), `${dumpRows.join("\n")}\n`);
     const bitmap = await page.evaluate(() => window.readCanvas("bitmap").planes);
     assert.deepEqual(bitmap, model.bitsOf(model.planesOf(testVector)));
   });
 
   test("shows pasted bytes step by step as the planes lay them out", async () => {
     const input = model.seededBytes(2026);
-    await page.fill("#hex", Array.from(input, (x) => x.toString(16)).join(" "));
+    await fill(page, "#hex", Array.from(input, (x) => x.toString(16)).join(" "));
     await page.click("#use-hex");
-    assert.equal(await page.textContent("#hex-message"), "");
+    assert.equal(await textOf(page, "#hex-message"), "");
     assert.match(
       await page.evaluate(() => location.hash),
       new RegExp(`input=${model.hexOf(input)}`),
@@ -303,7 +304,7 @@ describe("the explorer's steps", () => {
     }
     await goTo(page, `#block=15&step=178&input=${model.hexOf(input)}`);
     const rows = model.rowsOf(model.planesOf(input));
-    assert.equal(await page.textContent("#dump"), `${rows.join("\n")}\n`);
+    assert.equal(await textOf(page, "#dump"), `${rows.join("\n")}\n`);
     await page.click("#use-testvector");
   });
 
@@ -311,7 +312,7 @@ describe("the explorer's steps", () => {
     const operations = new Set();
     for (const n of [2, 3, 4, 5, 23, 24]) {
       await goTo(page, `#block=0&step=${n}`);
-      const operation = await page.textContent("#here p code:nth-of-type(2)");
+      const operation = await textOf(page, "#here p code:nth-of-type(2)");
       const body = layerSource.match(
         new RegExp(`\\b${operation}\\([^)]*\\)\\n\\{\\n([^]*?)\\n\\}\\n`),
       );
@@ -336,7 +337,7 @@ describe("the explorer's steps", () => {
     await goTo(page, step);
     const simd = await page.evaluate(() => window.readView().columns);
     await goTo(page, `${step}&layer=portable`);
-    assert.match(await page.textContent("#layer"), /portable/);
+    assert.match(await textOf(page, "#layer"), /portable/);
     assert.deepEqual(await page.evaluate(() => window.readView().columns), simd);
     await goTo(page, "#block=0&step=1");
   });
