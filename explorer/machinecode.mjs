@@ -1,5 +1,5 @@
 // Writes the mapping of GCC's ARM kernel (explorer/machinecode/<target>.json,
-// which tests/kernelmap.sh makes) in the compact form the page embeds: the
+// which tests/kernelmap.py makes) in the compact form the page embeds: the
 // same facts, with each per-instruction field as one string rather than a
 // key on each of 256 objects, so that both targets fit in the page.
 //
@@ -13,20 +13,23 @@
 // "values", "vectors" and "offsets" (by index, for the instructions that
 // have them); and per core its cycles, block and floor, and "timeline": for
 // each instruction its dispatch after the one before it, its issue after its
-// dispatch and its ready after its issue, whole decimal numbers joined by
-// commas, which no count can overflow.
+// dispatch and its ready after its issue, and "reads": for each register
+// each instruction reads, in the order "reads" lists them, the cycles from
+// the cycle it is ready to the instruction's issue; whole decimal numbers
+// joined by commas, which no count can overflow.
 //
 // The form is read back with the page's own reader and compared with the
 // mapping, field by field: a mapping the form cannot hold (a cycle that is
 // not a whole number, an instruction dispatched before the one before it,
-// issued before it is dispatched or ready before it issues) fails the build.
+// issued before it is dispatched or ready before it issues, a register
+// ready after its reader issues) fails the build.
 //
 // Usage: node machinecode.mjs OUT MAPPING...
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { basename } from "node:path";
 import { argv } from "node:process";
-import { TIMES, readTarget } from "./js/machine.js";
+import { TIMES, readTarget, readyOf } from "./js/machine.js";
 
 const [out, ...mappings] = argv.slice(2);
 
@@ -70,6 +73,27 @@ function timelineOf(name, rows, columns) {
     .join(",");
 }
 
+// A core's ready cycles of the registers each instruction reads, as counts
+// back from the instruction's issue.
+function readsOf(name, instructions, core, columns) {
+  const issue = columns.indexOf("issue");
+  return instructions
+    .flatMap((ins, i) =>
+      Object.keys(ins.reads).map((register) => {
+        const ready = core.reads[i][register];
+        const back = core.instructions[i][issue] - ready;
+        if (!Number.isSafeInteger(back) || back < 0 || !Number.isSafeInteger(ready)) {
+          throw new Error(
+            `${name}, instruction ${i}: ${register} is ready at ${ready}, not a whole cycle ` +
+              "by its reader's issue",
+          );
+        }
+        return back;
+      }),
+    )
+    .join(",");
+}
+
 function compact(mapping) {
   const { instructions, timeline } = mapping;
   const cores = Object.entries(timeline.cores).map(([name, core]) => {
@@ -85,6 +109,7 @@ function compact(mapping) {
         block: core.block,
         floor: core.floor,
         timeline: timelineOf(name, core.instructions, timeline.columns),
+        reads: readsOf(name, instructions, core, timeline.columns),
       },
     ];
   });
@@ -133,10 +158,15 @@ function checkRead(name, mapping, form) {
     }
     assert.deepEqual(fields, ins, `${name}, instruction ${i}, as the page reads it`);
   });
-  for (const [core, { instructions }] of Object.entries(mapping.timeline.cores)) {
+  for (const [core, { instructions, reads }] of Object.entries(mapping.timeline.cores)) {
     read.cores[core].times.forEach((t, i) => {
       const row = mapping.timeline.columns.map((column) => t[column]);
       assert.deepEqual(row, instructions[i], `${name}, ${core}, instruction ${i}'s cycles, read`);
+      const readies = read.instructions[i].reads.map((r, k) => [
+        r.register,
+        readyOf(read.cores[core], read.instructions[i], k),
+      ]);
+      assert.deepEqual(Object.fromEntries(readies), reads[i], `${name}, ${core}, ${i}'s reads`);
     });
   }
 }

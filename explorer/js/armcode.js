@@ -20,15 +20,15 @@ import { drawTimeline } from "./timeline.js";
 export const coreName = (core) => core.replace(/^cortex-a/, "Cortex-A");
 
 // Each register an instruction reads, with its producer and the cycle it
-// is ready on the core (null for what it held on entry).
+// is ready for the instruction on the core.
 const readiesOf = (core) => (ins) =>
-  ins.reads.map((read) => ({ ...read, ready: readyOf(core, read, ins) }));
+  ins.reads.map((read, k) => ({ ...read, ready: readyOf(core, ins, k) }));
 
 function instructionCard(ins, target, core, description) {
   const { vectors, planes } = description;
   const t = core.times[ins.index];
   const readies = readiesOf(core)(ins);
-  const ready = (read) => (read.ready === null ? "" : `, ready at cycle ${read.ready}`);
+  const ready = (read) => (read.from === null ? "" : `, ready at cycle ${read.ready}`);
   const lands = storeLands(ins, planes.bytes);
   return h(
     "div",

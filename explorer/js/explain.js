@@ -116,13 +116,13 @@ const coreName = (core) => core.replace(/^cortex-a/, "Cortex-A");
 // Why an instruction issues when it does, in one sentence: the operand it
 // waits for, the order an in-order core keeps, the dispatch an out-of-order
 // core makes in listing order, or else a unit the model holds it for.
-// readies: each register it reads with the cycle it is ready (null for what
-// it held on entry).
+// readies: each register it reads with the instruction that wrote it (null
+// for what it held on entry) and the cycle it is ready.
 export function waitSentence(ins, target, core, readies) {
   const t = core.times[ins.index];
   const name = coreName(core.name);
-  const last = readies.filter((r) => r.ready !== null).sort((a, b) => b.ready - a.ready)[0];
-  if (last && t.issue <= last.ready + 1) {
+  const last = readies.filter((r) => r.from !== null).sort((a, b) => b.ready - a.ready)[0];
+  if (last && t.issue <= last.ready) {
     return (
       `It issues at cycle ${t.issue}, as soon as the operand it waits for is ready: ` +
       `${last.register}, at cycle ${last.ready}.`

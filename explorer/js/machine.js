@@ -28,9 +28,12 @@ export const stepKey = (kind, fields) =>
 // order, its dispatch as the count of cycles after the one before it, its
 // issue after its dispatch and its ready after its issue, as whole decimal
 // numbers joined by commas. No count has a limit.
+const wholeNumbers = (text) => (text === "" ? [] : text.split(",").map(Number));
+const allWhole = (numbers) => numbers.every((n) => Number.isSafeInteger(n) && n >= 0);
+
 function readCycles(name, timeline, count) {
-  const numbers = timeline.split(",").map(Number);
-  if (numbers.length !== 3 * count || !numbers.every((n) => Number.isSafeInteger(n) && n >= 0)) {
+  const numbers = wholeNumbers(timeline);
+  if (numbers.length !== 3 * count || !allWhole(numbers)) {
     throw new Error(`the ${name} timeline is not ${count} rows of three whole numbers`);
   }
   const times = [];
@@ -90,11 +93,29 @@ export function readTarget(name, data) {
     byStep.set(ins.key, [...(byStep.get(ins.key) ?? []), ins]);
   }
   const cores = {};
-  for (const [core, { timeline, ...figures }] of Object.entries(data.cores)) {
+  for (const [core, { timeline, reads, ...figures }] of Object.entries(data.cores)) {
     const times = readCycles(`${name} ${core}`, timeline, instructions.length);
+    // The cycle each register read is ready: counts back from the reader's
+    // issue, read for read in listing order.
+    const back = wholeNumbers(reads);
+    const count = instructions.reduce((sum, ins) => sum + ins.reads.length, 0);
+    if (back.length !== count || !allWhole(back)) {
+      throw new Error(`the ${name} ${core} reads are not ${count} whole numbers`);
+    }
+    let at = 0;
+    const readies = instructions.map((ins) =>
+      ins.reads.map(() => times[ins.index].issue - back[at++]),
+    );
     // The fewest cycles from dispatch to issue: the core's own delay.
     const soonest = Math.min(...times.map((t) => t.issue - t.dispatch));
-    cores[core] = { ...figures, name: core, times, inOrder: inListingOrder(times), soonest };
+    cores[core] = {
+      ...figures,
+      name: core,
+      times,
+      readies,
+      inOrder: inListingOrder(times),
+      soonest,
+    };
   }
   return { ...data, name, instructions, byStep, cores };
 }
@@ -103,5 +124,6 @@ export function readTarget(name, data) {
 export const readMachineCode = (data) =>
   Object.fromEntries(Object.entries(data).map(([name, t]) => [name, readTarget(name, t)]));
 
-// The cycle the register of a read is ready on a core: its producer's ready.
-export const readyOf = (core, read) => (read.from === null ? null : core.times[read.from].ready);
+// The cycle the register of an instruction's read number k is ready for it
+// on a core: from when the instruction could issue as far as it goes.
+export const readyOf = (core, ins, k) => core.readies[ins.index][k];
