@@ -256,6 +256,76 @@ function mappedTo(mapping, step) {
   return mapping.instructions.flatMap((ins, index) => (carries(ins) ? [index] : []));
 }
 
+// The machine code explained beside a step whose instructions are mine: why
+// each issues when it does, where a store lands, the shifts GCC folds, the
+// timeline's rows and the lines from each operand to the instruction that
+// reads it, and, for a step with no instruction, the listing's Tab stop on
+// the nearest one.
+function checkExplained(shown, mapping, core, mine, step, where) {
+  const { instructions: times, reads: readies } = mapping.timeline.cores[core];
+  const inOrder = ["cortex-a9", "cortex-a53"].includes(core);
+  shown.cards.forEach((card, c) => {
+    const i = mine[c];
+    const ins = mapping.instructions[i];
+    const issue = times[i][1];
+    assert.ok(card.why.startsWith(`It issues at cycle ${issue}`), `${where}: ${card.why}`);
+    const produced = Object.entries(ins.reads).filter(([, from]) => Number.isInteger(from));
+    const ready = Math.max(...produced.map(([register]) => readies[i][register]));
+    if (produced.length > 0 && ready === issue) {
+      assert.match(card.why, new RegExp(`ready: \\w+, at cycle ${ready}\\.$`), where);
+    } else if (produced.length > 0) {
+      assert.match(card.why, new RegExp(`operands are ready by cycle ${ready}\\b`), where);
+      if (inOrder && times[i - 1][1] >= issue - 1) {
+        const before = mapping.instructions[i - 1].at;
+        assert.match(card.why, new RegExp(`in listing order.* at ${before}, issues at`), where);
+      }
+    }
+    if (ins.step === "store") {
+      const byte = ins.offset % 32;
+      const words = `It writes plane ${Math.floor(ins.offset / 32)}, byte 2j${byte ? ` + ${byte}` : ""}`;
+      assert.ok(card.lands.startsWith(words), `${where}: ${card.lands}`);
+    }
+  });
+  // A shift that reads a loaded vector after pass 0 shifts it the whole way.
+  const folded = mine.filter(
+    (i) =>
+      step.kind === "vshr" &&
+      step.pass > 0 &&
+      Object.values(mapping.instructions[i].reads).some(
+        (from) => mapping.instructions[from]?.step === "load",
+      ),
+  );
+  assert.equal(
+    shown.differs !== "",
+    folded.length > 0,
+    `${where}: says where the code differs: ${shown.differs}`,
+  );
+  if (folded.length > 0) {
+    assert.match(shown.differs, new RegExp(`as loaded right by ${step.pass + 1} at once`), where);
+  }
+  const operands = mine.flatMap((i) =>
+    Object.values(mapping.instructions[i].reads)
+      .filter(Number.isInteger)
+      .map((from) => [from, i]),
+  );
+  for (const index of [...mine, ...operands.map(([from]) => from)]) {
+    assert.ok(
+      shown.rows.some((r) => r.index === index && r.mark !== ""),
+      `${where}: ${index} marked on the timeline`,
+    );
+  }
+  assert.deepEqual(
+    shown.links.map((l) => [l.from, l.to, ...l.rows]).sort(),
+    operands.map(([from, to]) => [from, to, from, to]).sort(),
+    `${where}: each line from its operand's row to its reader's`,
+  );
+  if (mine.length === 0) {
+    const near =
+      step.kind === "input" ? [0] : mappedTo(mapping, { kind: "store", pass: step.pass });
+    assert.equal(shown.tabStop, near.at(-1), `${where}: the listing's Tab stop`);
+  }
+}
+
 // Steps of several passes and of every kind, the shift of the last pass
 // (which the compiler leaves out) among them, with their numbers in a block.
 const MAPPED_STEPS = [
@@ -344,7 +414,9 @@ describe("the explorer's steps", () => {
 
   test("puts beside each step the ARM instructions the mapping names for it, on every target and core", async () => {
     for (const [target, mapping] of Object.entries(mappings)) {
-      for (const [core, { instructions: times }] of Object.entries(mapping.timeline.cores)) {
+      for (const [core, { instructions: times, reads: readies }] of Object.entries(
+        mapping.timeline.cores,
+      )) {
         for (const step of MAPPED_STEPS) {
           const where = `${target}, ${core}, step ${step.number}`;
           await goTo(page, `#block=6&step=${step.number}&target=${target}&core=${core}`);
@@ -388,9 +460,14 @@ describe("the explorer's steps", () => {
               if (Number.isInteger(from)) {
                 const by = mapping.instructions[from];
                 assert.ok(
-                  line.endsWith(`from ${by.at}, ready at cycle ${times[from][2]}`),
+                  line.endsWith(`from ${by.at}, ready at cycle ${readies[mine[c]][register]}`),
                   `${where}: ${line}`,
                 );
+                // A register a load wrote holds the vector the mapping says.
+                const loaded = by.vectors?.[by.writes.indexOf(register)];
+                if (loaded !== undefined) {
+                  assert.ok(line.includes(`: ${model.VECTORS[loaded]} as loaded, from`), line);
+                }
               }
             }
           });
@@ -399,6 +476,7 @@ describe("the explorer's steps", () => {
             mine.length === 1 ? [`ready ${times[mine[0]][2]}`] : [],
             `${where}: the timeline's ready cycle`,
           );
+          checkExplained(shown, mapping, core, mine, step, where);
           if (step.kind === "input") {
             for (const register of Object.keys(mapping.entry)) {
               assert.match(shown.note, new RegExp(`\\b${register} holds `), `${where}: on entry`);
