@@ -78,6 +78,58 @@ describe("the explorer's controls", () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), "forward");
   });
 
+  test("never leaves the focused control under the controls that stay at the top", async () => {
+    const phone = await openPage("#block=2&pass=1&step=28", { viewport: PHONE });
+    // Whether the focus is in view below the sticky controls (or one of
+    // them, or nowhere).
+    const clear = () =>
+      phone.evaluate(() => {
+        const focused = document.activeElement;
+        const controls = document.querySelector(".controls").getBoundingClientRect();
+        const top = focused.getBoundingClientRect().top;
+        const own = focused === document.body || focused.closest(".controls") !== null;
+        return own || (top >= controls.bottom - 1 && top < innerHeight);
+      });
+    // Each control Tab reaches, reached by Tab and by Shift+Tab with the page
+    // scrolled so that the control sits just under the controls, where a
+    // browser that knows nothing of them takes it for in view.
+    const focusables = () =>
+      [...document.querySelectorAll("button, select, textarea, [tabindex='0']")].filter(
+        (c) => c.tabIndex >= 0 && c.closest(".controls") === null && c.checkVisibility(),
+      );
+    const count = await phone.evaluate(`(${focusables})().length`);
+    assert.ok(count > 5, `${count} controls`);
+    for (const [press, from] of [
+      [["Tab"], -1],
+      [["Shift", "Tab"], 1],
+    ]) {
+      for (let i = 1; i < count - 1; i++) {
+        await phone.evaluate(
+          (list, at, next) => {
+            const all = eval(list)();
+            const target = all[at];
+            const controls = document.querySelector(".controls").getBoundingClientRect();
+            window.scrollBy(0, target.getBoundingClientRect().top - controls.bottom + 4);
+            all[next].focus({ preventScroll: true });
+            window.scrollBy(0, target.getBoundingClientRect().top - controls.bottom + 4);
+          },
+          `(${focusables})`,
+          i,
+          i + from,
+        );
+        if (press.length === 2) {
+          await phone.keyboard.down("Shift");
+          await phone.keyboard.press("Tab");
+          await phone.keyboard.up("Shift");
+        } else {
+          await phone.keyboard.press("Tab");
+        }
+        assert.ok(await clear(), `${press.join("+")} to control ${i}: under the controls`);
+      }
+    }
+    await phone.close();
+  });
+
   test("goes to the step of an instruction chosen in the listing, by pointer or by keys", async () => {
     // Instructions of aarch64's listing, and the step of the block each
     // carries out: its number, as the model numbers a block's steps, and
