@@ -121,10 +121,10 @@ export function drawMachine(step, blockSteps, target, core, description, cache) 
   const { vectors } = description;
   const difference = differs(instructions, target, vectors);
   $("instruction").replaceChildren(
+    difference ? h("p", { class: "differs" }, difference) : "",
     ...(instructions.length > 0
       ? instructions.map((ins) => instructionCard(ins, target, core, description))
       : [noInstruction(step, target, vectors)]),
-    difference ? h("p", { class: "differs" }, difference) : "",
   );
   const home = instructions.length > 0 ? null : homeOf(step, blockSteps, target);
   markListing(instructions, home, cache);

@@ -126,7 +126,9 @@ export function drawTimeline(box, target, core, instructions, readies) {
   );
   if (instructions.length === 1) {
     const { ready } = core.times[instructions[0].index];
-    ticks.push(h("span", { class: "ready", style: `left:${x(ready)}%` }, `ready ${ready}`));
+    // Left of its line where it would run off the chart.
+    const side = x(ready) > 75 ? "ready left" : "ready";
+    ticks.push(h("span", { class: side, style: `left:${x(ready)}%` }, `ready ${ready}`));
   }
   box.replaceChildren(
     h(
