@@ -1,4 +1,5 @@
-// The docs' screenshots of the explorer must show what the page shows.
+// The screenshots of the explorer in docs/ (the README shows one,
+// docs/explorer.md all of them) must show what the page shows.
 // Each PNG carries, in a text chunk of its own, the address, screen, colour
 // scheme and part of the page (scroll: the element scrolled to the top,
 // under the controls) it was taken at and the text that was on screen; the
