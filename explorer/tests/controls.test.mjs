@@ -93,11 +93,14 @@ describe("the explorer's controls", () => {
     // Each control Tab reaches, reached by Tab and by Shift+Tab with the page
     // scrolled so that the control sits just under the controls, where a
     // browser that knows nothing of them takes it for in view.
-    const focusables = () =>
-      [...document.querySelectorAll("button, select, textarea, [tabindex='0']")].filter(
-        (c) => c.tabIndex >= 0 && c.closest(".controls") === null && c.checkVisibility(),
-      );
-    const count = await phone.evaluate(`(${focusables})().length`);
+    // The controls Tab reaches below the sticky ones, in order.
+    await phone.evaluate(() => {
+      window.focusables = () =>
+        [...document.querySelectorAll("button, select, textarea, [tabindex='0']")].filter(
+          (c) => c.tabIndex >= 0 && c.closest(".controls") === null && c.checkVisibility(),
+        );
+    });
+    const count = await phone.evaluate(() => window.focusables().length);
     assert.ok(count > 5, `${count} controls`);
     for (const [press, from] of [
       [["Tab"], -1],
@@ -105,15 +108,14 @@ describe("the explorer's controls", () => {
     ]) {
       for (let i = 1; i < count - 1; i++) {
         await phone.evaluate(
-          (list, at, next) => {
-            const all = eval(list)();
+          (at, next) => {
+            const all = window.focusables();
             const target = all[at];
             const controls = document.querySelector(".controls").getBoundingClientRect();
             window.scrollBy(0, target.getBoundingClientRect().top - controls.bottom + 4);
             all[next].focus({ preventScroll: true });
             window.scrollBy(0, target.getBoundingClientRect().top - controls.bottom + 4);
           },
-          `(${focusables})`,
           i,
           i + from,
         );
