@@ -27,7 +27,7 @@ void scalaruntranspose(const std::uint8_t *planes, std::size_t stride, std::size
         for (std::size_t b = 0; b < width; ++b) {
             unsigned byte = 0;
             for (unsigned c = 0; c < 8; ++c) {
-                byte |= ((planes[(8 * b + c) * stride + i / 8] >> (i % 8)) & 1U) << c;
+                byte |= ((unsigned{planes[(8 * b + c) * stride + i / 8]} >> (i % 8)) & 1U) << c;
             }
             elements[i * width + b] = static_cast<std::uint8_t>(byte);
         }
