@@ -1,0 +1,175 @@
+// A method made of a kernel that transposes a fixed number of 16-bit
+// elements: every width is brought to 16-bit elements on the way in and out.
+//
+// Width 2 is the kernel's own. Width 1: the two halves of a block,
+// interleaved byte by byte, are 16-bit elements whose low bytes are the
+// first half and whose high bytes are the second, so that their planes
+// 8b + k are plane k's bytes for half b. Widths 4 and 8: word h (bytes 2h
+// and 2h + 1) of every element, gathered, are the 16-bit elements whose
+// planes are planes 16h to 16h + 15.
+//
+// Everything here is a template of the kernel, which each method's file
+// declares in an unnamed namespace of its own: each file's copy is then
+// built for that file's instructions alone, and the linker never takes the
+// copy of a file built for AVX2, say, where the baseline's was called for.
+#pragma once
+
+#include "method.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace bitplanes::blocks {
+
+// kernel provides count, its 16-bit elements (a multiple of 16), and
+// forward(elements, planes, bstride, kstride) and inverse(planes, bstride,
+// kstride, elements), which transpose count 16-bit elements, plane row
+// 8b + k (bit k of byte b, count / 8 bytes) at planes + b * bstride +
+// k * kstride.
+
+// The two halves of 2 * count bytes, interleaved: byte i, then byte count + i.
+template <class kernel>
+void interleave(const std::uint8_t *__restrict bytes, std::uint8_t *__restrict words)
+{
+    for (std::size_t i = 0; i < kernel::count; ++i) {
+        words[2 * i] = bytes[i];
+        words[2 * i + 1] = bytes[kernel::count + i];
+    }
+}
+
+template <class kernel>
+void deinterleave(const std::uint8_t *__restrict words, std::uint8_t *__restrict bytes)
+{
+    for (std::size_t i = 0; i < kernel::count; ++i) {
+        bytes[i] = words[2 * i];
+        bytes[kernel::count + i] = words[2 * i + 1];
+    }
+}
+
+// Word h of count elements of width bytes, at words + 2 * count * h.
+template <class kernel, std::size_t width>
+void gatherwords(const std::uint8_t *__restrict elements, std::uint8_t *__restrict words)
+{
+    for (std::size_t i = 0; i < kernel::count; ++i) {
+        for (std::size_t h = 0; h < width / 2; ++h) {
+            std::memcpy(words + 2 * kernel::count * h + 2 * i, elements + width * i + 2 * h, 2);
+        }
+    }
+}
+
+template <class kernel, std::size_t width>
+void scatterwords(const std::uint8_t *__restrict words, std::uint8_t *__restrict elements)
+{
+    for (std::size_t i = 0; i < kernel::count; ++i) {
+        for (std::size_t h = 0; h < width / 2; ++h) {
+            std::memcpy(elements + width * i + 2 * h, words + 2 * kernel::count * h + 2 * i, 2);
+        }
+    }
+}
+
+// A block is 2 * count elements, whatever their width.
+template <class kernel, std::size_t width>
+void transposewidth(const std::uint8_t *elements, std::size_t blocks, std::uint8_t *planes,
+                    std::size_t stride)
+{
+    constexpr std::size_t n = kernel::count;
+    constexpr std::size_t row = n / 8;
+    alignas(64) std::uint8_t words[width == 1 ? 2 * n : n * width];
+    for (std::size_t k = 0; k < blocks; ++k) {
+        const std::uint8_t *e = elements + 2 * n * width * k;
+        std::uint8_t *p = planes + 2 * row * k;
+        if constexpr (width == 1) {
+            interleave<kernel>(e, words);
+            kernel::forward(words, p, row, stride);
+        } else if constexpr (width == 2) {
+            kernel::forward(e, p, 8 * stride, stride);
+            kernel::forward(e + 2 * n, p + row, 8 * stride, stride);
+        } else {
+            for (std::size_t half = 0; half < 2; ++half) {
+                gatherwords<kernel, width>(e + n * width * half, words);
+                for (std::size_t h = 0; h < width / 2; ++h) {
+                    kernel::forward(words + 2 * n * h, p + row * half + 16 * stride * h, 8 * stride,
+                                    stride);
+                }
+            }
+        }
+    }
+}
+
+template <class kernel, std::size_t width>
+void untransposewidth(const std::uint8_t *planes, std::size_t stride, std::size_t blocks,
+                      std::uint8_t *elements)
+{
+    constexpr std::size_t n = kernel::count;
+    constexpr std::size_t row = n / 8;
+    alignas(64) std::uint8_t words[width == 1 ? 2 * n : n * width];
+    for (std::size_t k = 0; k < blocks; ++k) {
+        const std::uint8_t *p = planes + 2 * row * k;
+        std::uint8_t *e = elements + 2 * n * width * k;
+        if constexpr (width == 1) {
+            kernel::inverse(p, row, stride, words);
+            deinterleave<kernel>(words, e);
+        } else if constexpr (width == 2) {
+            kernel::inverse(p, 8 * stride, stride, e);
+            kernel::inverse(p + row, 8 * stride, stride, e + 2 * n);
+        } else {
+            for (std::size_t half = 0; half < 2; ++half) {
+                for (std::size_t h = 0; h < width / 2; ++h) {
+                    kernel::inverse(p + row * half + 16 * stride * h, 8 * stride, stride,
+                                    words + 2 * n * h);
+                }
+                scatterwords<kernel, width>(words, e + n * width * half);
+            }
+        }
+    }
+}
+
+template <class kernel>
+void transpose(const std::uint8_t *elements, std::size_t blocks, std::size_t width,
+               std::uint8_t *planes, std::size_t stride)
+{
+    switch (width) {
+    case 1:
+        transposewidth<kernel, 1>(elements, blocks, planes, stride);
+        break;
+    case 2:
+        transposewidth<kernel, 2>(elements, blocks, planes, stride);
+        break;
+    case 4:
+        transposewidth<kernel, 4>(elements, blocks, planes, stride);
+        break;
+    default:
+        transposewidth<kernel, 8>(elements, blocks, planes, stride);
+        break;
+    }
+}
+
+template <class kernel>
+void untranspose(const std::uint8_t *planes, std::size_t stride, std::size_t blocks,
+                 std::size_t width, std::uint8_t *elements)
+{
+    switch (width) {
+    case 1:
+        untransposewidth<kernel, 1>(planes, stride, blocks, elements);
+        break;
+    case 2:
+        untransposewidth<kernel, 2>(planes, stride, blocks, elements);
+        break;
+    case 4:
+        untransposewidth<kernel, 4>(planes, stride, blocks, elements);
+        break;
+    default:
+        untransposewidth<kernel, 8>(planes, stride, blocks, elements);
+        break;
+    }
+}
+
+template <class kernel>
+constexpr method makemethod(const char *name, bool (*runs)(), const char *needs)
+{
+    static_assert(kernel::count % 16 == 0 && 2 * kernel::count <= maxblock);
+    return {name, 2 * kernel::count, transpose<kernel>, untranspose<kernel>, runs, needs};
+}
+
+} // namespace bitplanes::blocks
