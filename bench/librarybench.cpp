@@ -29,24 +29,33 @@ constexpr size sizes[] = {
     {"4KiB", std::size_t{4} << 10}, {"256KiB", std::size_t{256} << 10}, {"16MiB", largest}};
 constexpr std::size_t widths[] = {2, 1, 4, 8};
 
+// Buffers on 64-byte boundaries, as a program after speed allocates them
+// (aligned_alloc(64, ...)): malloc's 16 bytes off a cache line would split
+// every 64-byte load and store.
+std::uint8_t *aligned(std::vector<std::uint8_t> &bytes)
+{
+    return reinterpret_cast<std::uint8_t *>((reinterpret_cast<std::uintptr_t>(bytes.data()) + 63) /
+                                            64 * 64);
+}
+
 // Random bytes, read as elements one way and as planes the other.
 const std::uint8_t *input()
 {
-    static const std::vector<std::uint8_t> bytes = [] {
-        std::vector<std::uint8_t> b(largest);
+    static std::vector<std::uint8_t> bytes = [] {
+        std::vector<std::uint8_t> b(largest + 64);
         std::mt19937 rng(16); // NOLINT(cert-msc51-cpp): the same bytes every run
         for (std::uint8_t &x : b) {
             x = static_cast<std::uint8_t>(rng());
         }
         return b;
     }();
-    return bytes.data();
+    return aligned(bytes);
 }
 
 std::uint8_t *output()
 {
-    static std::vector<std::uint8_t> bytes(largest);
-    return bytes.data();
+    static std::vector<std::uint8_t> bytes(largest + 64);
+    return aligned(bytes);
 }
 
 // The C library's memcpy, called: through a pointer the compiler cannot see

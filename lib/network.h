@@ -101,9 +101,13 @@ void forward(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bst
 #pragma GCC unroll 2
     for (unsigned b = 0; b < 2; ++b) {
         bittranspose<ops>(x, b);
+        // One row after another, kstride on: a store that moves its address
+        // on by a register where the processor has one (ARM's).
+        std::uint8_t *row = planes + b * bstride;
 #pragma GCC unroll 8
         for (unsigned k = 0; k < 8; ++k) {
-            ops::storerow(planes + b * bstride + k * kstride, x[2 * k + b]);
+            ops::storerow(row, x[2 * k + b]);
+            row += kstride;
         }
     }
 }
@@ -116,9 +120,11 @@ void inverse(const std::uint8_t *planes, std::size_t bstride, std::size_t kstrid
     typename ops::vec x[16];
 #pragma GCC unroll 2
     for (unsigned b = 0; b < 2; ++b) {
+        const std::uint8_t *row = planes + b * bstride;
 #pragma GCC unroll 8
         for (unsigned k = 0; k < 8; ++k) {
-            x[2 * k + b] = ops::loadrow(planes + b * bstride + k * kstride);
+            x[2 * k + b] = ops::loadrow(row);
+            row += kstride;
         }
         bittranspose<ops>(x, b);
     }

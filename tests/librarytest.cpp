@@ -172,12 +172,14 @@ TEST_P(proven, every_count_to_300_every_width)
     }
 }
 
-// Whole blocks, and whole blocks and a tail, at every width.
+// Whole blocks, and whole blocks and a tail, at every width; the last with
+// planes 4097 bytes apart, which crowd a cache's sets, as planes a power of
+// two apart do.
 TEST_P(proven, large_counts_every_width)
 {
     std::mt19937 rng(4096); // NOLINT(cert-msc51-cpp): a fixed seed, so failures repeat
     for (std::size_t width : widths) {
-        for (std::size_t count : {std::size_t{1024}, std::size_t{4099}, std::size_t{12345}}) {
+        for (std::size_t count : {std::size_t{1024}, std::size_t{4099}, std::size_t{32773}}) {
             ASSERT_EQ(roundtrip(method(), randombytes(rng, count * width), width, 0, 0), "");
         }
     }
