@@ -35,14 +35,15 @@ void bitloop(benchmark::State &state)
 BENCHMARK(bitloop)->Name("scalar/bitloop");
 
 // A kernel of the library, on 256 16-bit elements: plane 8b + k at 32(8b + k).
-using kernel = void (*)(const std::uint8_t *, std::uint8_t *, std::size_t, std::size_t);
+using kernel = void (*)(const std::uint8_t *, std::uint8_t *, std::size_t, std::uint8_t *,
+                        std::size_t);
 
 template <kernel transpose>
 void whole(benchmark::State &state)
 {
     std::uint8_t *planes = benchplanes();
     for (auto _ : state) {
-        transpose(testvector512, planes, 256, 32);
+        transpose(testvector512, planes, 32, planes + 256, 32);
         benchmark::ClobberMemory();
     }
     countbytes(state);
@@ -54,7 +55,8 @@ void swar(benchmark::State &state)
     std::uint8_t *planes = benchplanes();
     for (auto _ : state) {
         for (unsigned j = 0; j < 4; ++j) {
-            bitplanes::swartranspose128(testvector512 + 128 * j, planes + 8 * j, 256, 32);
+            bitplanes::swartranspose128(testvector512 + 128 * j, planes + 8 * j, 32,
+                                        planes + 256 + 8 * j, 32);
         }
         benchmark::ClobberMemory();
     }
@@ -63,6 +65,22 @@ void swar(benchmark::State &state)
 BENCHMARK(swar)->Name("scalar/swar");
 
 #if defined(__x86_64__) && !defined(BITPLANES_PORTABLE)
+// The AVX-512 kernel's 512 elements a call: the test vector twice, into 16
+// planes of 64 bytes; its rate is per byte as the others', its time per
+// iteration twice as many bytes'.
+void twice(benchmark::State &state)
+{
+    alignas(64) static std::uint8_t input[2 * benchbytes];
+    alignas(64) static std::uint8_t planes[2 * benchbytes];
+    std::memcpy(input, testvector512, benchbytes);
+    std::memcpy(input + benchbytes, testvector512, benchbytes);
+    for (auto _ : state) {
+        bitplanes::gfniavx512transpose1024(input, planes, 64, planes + 512, 64);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(2 * benchbytes));
+}
+
 // Registered only where the processor runs them; elsewhere the run says in
 // one line why it left each out.
 const bool registered = [] {
@@ -74,7 +92,7 @@ const bool registered = [] {
         {"reference/sse2", whole<bitplanes::sse2transpose512>, bitplanes::sse2method},
         {"reference/avx2", whole<bitplanes::avx2transpose512>, bitplanes::avx2method},
         {"reference/gfni-avx2", whole<bitplanes::gfniavx2transpose512>, bitplanes::gfniavx2method},
-        {"reference/gfni", whole<bitplanes::gfniavx512transpose512>, bitplanes::gfniavx512method},
+        {"reference/gfni", twice, bitplanes::gfniavx512method},
     };
     for (const auto &row : rows) {
         if (row.method.runs()) {

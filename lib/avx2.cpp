@@ -51,30 +51,30 @@ struct avx2ops {
 
 struct kernel {
     static constexpr std::size_t count = 256;
-    static void forward(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                        std::size_t kstride)
+    static void forward(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                        std::uint8_t *planes1, std::size_t stride1)
     {
-        avx2transpose512(elements, planes, bstride, kstride);
+        avx2transpose512(elements, planes0, stride0, planes1, stride1);
     }
-    static void inverse(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-                        std::uint8_t *elements)
+    static void inverse(const std::uint8_t *planes0, std::size_t stride0,
+                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
     {
-        avx2untranspose512(planes, bstride, kstride, elements);
+        avx2untranspose512(planes0, stride0, planes1, stride1, elements);
     }
 };
 
 } // namespace
 
-void avx2transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                      std::size_t kstride)
+void avx2transpose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                      std::uint8_t *planes1, std::size_t stride1)
 {
-    network::forward<avx2ops>(elements, planes, bstride, kstride);
+    network::forward<avx2ops>(elements, planes0, stride0, planes1, stride1);
 }
 
-void avx2untranspose512(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-                        std::uint8_t *elements)
+void avx2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
+                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
 {
-    network::inverse<avx2ops>(planes, bstride, kstride, elements);
+    network::inverse<avx2ops>(planes0, stride0, planes1, stride1, elements);
 }
 
 constinit const method avx2method = blocks::makemethod<kernel>("avx2", hasavx2, "AVX2");

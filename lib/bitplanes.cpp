@@ -59,49 +59,6 @@ int check(const void *elements, std::size_t count, std::size_t width, const void
     return BITPLANES_OK;
 }
 
-// Whether the planes' rows start in so few sets of a first-level cache of
-// 64 sets of 64-byte lines (32 KiB of 8 ways, 48 KiB of 12, as most are)
-// that more of them share a set than it has ways: then the lines a block
-// writes in each plane evict one another before they are whole.
-bool crowded(std::size_t stride, std::size_t planes)
-{
-    unsigned inset[64] = {};
-    for (std::size_t p = 0; p < planes; ++p) {
-        if (++inset[p * stride / 64 % 64] > 8) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The elements and the planes' bytes of a tile, whose rows are tile / 8
-// bytes each.
-inline constexpr std::size_t tilebytes = 8192;
-
-// The whole blocks of count elements. Where the planes' rows crowd the
-// cache's sets, a tile at a time is transposed into rows side by side, and
-// each row copied out whole, line after line.
-void transposeblocks(const method &m, const std::uint8_t *elements, std::size_t count,
-                     std::size_t width, std::uint8_t *planes, std::size_t stride)
-{
-    const std::size_t whole = count / m.block * m.block;
-    const std::size_t tile = tilebytes / width;
-    std::size_t first = 0;
-    if (whole >= tile && crowded(stride, 8 * width)) {
-        alignas(64) std::uint8_t rows[tilebytes];
-        for (; first + tile <= whole; first += tile) {
-            m.transpose(elements + first * width, tile / m.block, width, rows, tile / 8);
-            for (std::size_t p = 0; p < 8 * width; ++p) {
-                std::memcpy(planes + p * stride + first / 8, rows + p * (tile / 8), tile / 8);
-            }
-        }
-    }
-    if (first < whole) {
-        m.transpose(elements + first * width, (whole - first) / m.block, width, planes + first / 8,
-                    stride);
-    }
-}
-
 // The elements after the last whole block, padded with zeros to a block and
 // transposed by the same method into planes of their own; of those, only
 // the tail's bytes are copied out. The padding's bits are zero, as the
@@ -150,7 +107,10 @@ int transposewith(const method &m, const void *elements, std::size_t count, std:
     const auto *in = static_cast<const std::uint8_t *>(elements);
     auto *out = static_cast<std::uint8_t *>(planes);
     const std::size_t stride = (count + 7) / 8;
-    transposeblocks(m, in, count, width, out, stride);
+    const std::size_t blocks = count / m.block;
+    if (blocks != 0) {
+        m.transpose(in, blocks, width, out, stride);
+    }
     if (count % m.block != 0) {
         transposetail(m, in, count, width, out, stride);
     }

@@ -13,8 +13,8 @@
 // The way back is the same instruction: if byte 7 - c of a lane holds byte m
 // of plane 8b + c, for c = 0 to 7, column j is byte b of element 8m + j.
 //
-// Two forms, each on 256 elements, plane row 8b + k (32 bytes) at planes +
-// b * bstride + k * kstride. On AVX-512 with VBMI, eight registers of 64
+// Two forms, on 512 and 256 elements, plane row 8b + k (64 and 32 bytes) at
+// planesb + k * strideb. On AVX-512 with VBMI, eight registers of 64
 // bytes hold the 512, and vpermt2b permutes bytes across two whole
 // registers. On AVX2 (processors with GFNI but not AVX-512), byte shuffles
 // stay within 16-byte lanes, and the plane bytes are brought together by the
@@ -156,10 +156,12 @@ inline constexpr table elementindices[2] = {elementindex(0), elementindex(1)};
 // Byte j of every lane reads column j.
 inline constexpr table unitcolumns = unitbytes<64>([](int j) { return j; });
 
-// Every loop is unrolled, so that each vector stays in a register of its own.
+// Output register d of the 256 elements at elements: planes 2d and 2d + 1,
+// 32 bytes each. Every loop is unrolled, and both are built into their
+// callers, so that each vector stays in a register of its own.
 template <class ops>
-void forward(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-             std::size_t kstride)
+__attribute__((always_inline)) inline void placed(const std::uint8_t *elements,
+                                                  typename ops::vec (&out)[8])
 {
     using vec = typename ops::vec;
     vec in[8];
@@ -197,24 +199,17 @@ void forward(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bst
         for (unsigned d = k; d < 8; d += 2) {
             const unsigned b = d / 4;
             const unsigned h = d / 2 % 2;
-            std::uint8_t *row = planes + b * bstride + (2 * d % 8) * kstride;
-            ops::storeu2x256(row + kstride, row,
-                             ops::vpermt2b(halves[0][h][b], index, halves[1][h][b]));
+            out[d] = ops::vpermt2b(halves[0][h][b], index, halves[1][h][b]);
         }
     }
 }
 
+// The 256 elements whose planes 2d and 2d + 1 are in register d.
 template <class ops>
-void inverse(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-             std::uint8_t *elements)
+__attribute__((always_inline)) inline void unplaced(const typename ops::vec (&in)[8],
+                                                    std::uint8_t *elements)
 {
     using vec = typename ops::vec;
-    vec in[8];
-#pragma GCC unroll 8
-    for (unsigned d = 0; d < 8; ++d) {
-        const std::uint8_t *row = planes + d / 4 * bstride + (2 * d % 8) * kstride;
-        in[d] = ops::loadu2x256(row + kstride, row);
-    }
     vec quarters[2][2][2];
 #pragma GCC unroll 2
     for (int v = 0; v < 2; ++v) {
@@ -249,6 +244,44 @@ void inverse(const std::uint8_t *planes, std::size_t bstride, std::size_t kstrid
             ops::store(elements + 64 * (2 * s + t), ops::vpermt2b(bytes[s][0], index, bytes[s][1]));
         }
     }
+}
+
+// 512 elements, as two of 256 whose plane rows are each's half of a 64-byte
+// row: both are placed before either is stored, and each row's two halves
+// are stored one after the other, so that a line is whole as soon as it is
+// written; the way back reads each row's halves one after the other.
+template <class ops>
+void forward(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+             std::uint8_t *planes1, std::size_t stride1)
+{
+    typename ops::vec first[8];
+    typename ops::vec second[8];
+    placed<ops>(elements, first);
+    placed<ops>(elements + 512, second);
+#pragma GCC unroll 8
+    for (unsigned d = 0; d < 8; ++d) {
+        const std::size_t stride = d < 4 ? stride0 : stride1;
+        std::uint8_t *row = (d < 4 ? planes0 : planes1) + (2 * d % 8) * stride;
+        ops::storeu2x256(row + stride, row, first[d]);
+        ops::storeu2x256(row + stride + 32, row + 32, second[d]);
+    }
+}
+
+template <class ops>
+void inverse(const std::uint8_t *planes0, std::size_t stride0, const std::uint8_t *planes1,
+             std::size_t stride1, std::uint8_t *elements)
+{
+    typename ops::vec first[8];
+    typename ops::vec second[8];
+#pragma GCC unroll 8
+    for (unsigned d = 0; d < 8; ++d) {
+        const std::size_t stride = d < 4 ? stride0 : stride1;
+        const std::uint8_t *row = (d < 4 ? planes0 : planes1) + (2 * d % 8) * stride;
+        first[d] = ops::loadu2x256(row + stride, row);
+        second[d] = ops::loadu2x256(row + stride + 32, row + 32);
+    }
+    unplaced<ops>(first, elements);
+    unplaced<ops>(second, elements + 512);
 }
 
 } // namespace zmm
@@ -305,8 +338,8 @@ inline constexpr table columnbytes = unitbytes<32>([](int c) { return c; });
 // plane 8b + c, byte m at 16l + g = m. Every loop is unrolled, as the
 // network's are.
 template <class ops>
-void forward(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-             std::size_t kstride)
+void forward(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+             std::uint8_t *planes1, std::size_t stride1)
 {
     using vec = typename ops::vec;
     const vec control = ops::load(split.data());
@@ -320,7 +353,7 @@ void forward(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bst
     network::bytetranspose<ops>(x);
 #pragma GCC unroll 16
     for (unsigned p = 0; p < 16; ++p) {
-        ops::store(planes + p / 8 * bstride + p % 8 * kstride, x[p]);
+        ops::store(p < 8 ? planes0 + p * stride0 : planes1 + (p - 8) * stride1, x[p]);
     }
 }
 
@@ -329,14 +362,15 @@ void forward(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bst
 // it; the columns are then byte b of eight elements in order, and the merge
 // puts each element's two bytes together.
 template <class ops>
-void inverse(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-             std::uint8_t *elements)
+void inverse(const std::uint8_t *planes0, std::size_t stride0, const std::uint8_t *planes1,
+             std::size_t stride1, std::uint8_t *elements)
 {
     using vec = typename ops::vec;
     vec x[16];
 #pragma GCC unroll 16
     for (unsigned p = 0; p < 16; ++p) {
-        x[p / 8 * 8 + 7 - p % 8] = ops::load(planes + p / 8 * bstride + p % 8 * kstride);
+        x[p / 8 * 8 + 7 - p % 8] =
+            ops::load(p < 8 ? planes0 + p * stride0 : planes1 + (p - 8) * stride1);
     }
     network::bytetranspose<ops>(x);
     const vec control = ops::load(merge.data());

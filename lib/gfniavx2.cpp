@@ -10,30 +10,31 @@ namespace {
 
 struct kernel {
     static constexpr std::size_t count = 256;
-    static void forward(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                        std::size_t kstride)
+    static void forward(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                        std::uint8_t *planes1, std::size_t stride1)
     {
-        gfniavx2transpose512(elements, planes, bstride, kstride);
+        gfniavx2transpose512(elements, planes0, stride0, planes1, stride1);
     }
-    static void inverse(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-                        std::uint8_t *elements)
+    static void inverse(const std::uint8_t *planes0, std::size_t stride0,
+                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
     {
-        gfniavx2untranspose512(planes, bstride, kstride, elements);
+        gfniavx2untranspose512(planes0, stride0, planes1, stride1, elements);
     }
 };
 
 } // namespace
 
-void gfniavx2transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                          std::size_t kstride)
+void gfniavx2transpose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                          std::uint8_t *planes1, std::size_t stride1)
 {
-    gfni::ymm::forward<gfniops::avx2>(elements, planes, bstride, kstride);
+    gfni::ymm::forward<gfniops::avx2>(elements, planes0, stride0, planes1, stride1);
 }
 
-void gfniavx2untranspose512(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
+void gfniavx2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
+                            const std::uint8_t *planes1, std::size_t stride1,
                             std::uint8_t *elements)
 {
-    gfni::ymm::inverse<gfniops::avx2>(planes, bstride, kstride, elements);
+    gfni::ymm::inverse<gfniops::avx2>(planes0, stride0, planes1, stride1, elements);
 }
 
 constinit const method gfniavx2method =

@@ -9,31 +9,32 @@ namespace bitplanes {
 namespace {
 
 struct kernel {
-    static constexpr std::size_t count = 256;
-    static void forward(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                        std::size_t kstride)
+    static constexpr std::size_t count = 512;
+    static void forward(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                        std::uint8_t *planes1, std::size_t stride1)
     {
-        gfniavx512transpose512(elements, planes, bstride, kstride);
+        gfniavx512transpose1024(elements, planes0, stride0, planes1, stride1);
     }
-    static void inverse(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-                        std::uint8_t *elements)
+    static void inverse(const std::uint8_t *planes0, std::size_t stride0,
+                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
     {
-        gfniavx512untranspose512(planes, bstride, kstride, elements);
+        gfniavx512untranspose1024(planes0, stride0, planes1, stride1, elements);
     }
 };
 
 } // namespace
 
-void gfniavx512transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                            std::size_t kstride)
+void gfniavx512transpose1024(const std::uint8_t *elements, std::uint8_t *planes0,
+                             std::size_t stride0, std::uint8_t *planes1, std::size_t stride1)
 {
-    gfni::zmm::forward<gfniops::avx512>(elements, planes, bstride, kstride);
+    gfni::zmm::forward<gfniops::avx512>(elements, planes0, stride0, planes1, stride1);
 }
 
-void gfniavx512untranspose512(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-                              std::uint8_t *elements)
+void gfniavx512untranspose1024(const std::uint8_t *planes0, std::size_t stride0,
+                               const std::uint8_t *planes1, std::size_t stride1,
+                               std::uint8_t *elements)
 {
-    gfni::zmm::inverse<gfniops::avx512>(planes, bstride, kstride, elements);
+    gfni::zmm::inverse<gfniops::avx512>(planes0, stride0, planes1, stride1, elements);
 }
 
 constinit const method gfniavx512method =

@@ -27,7 +27,7 @@ struct method {
 };
 
 // The largest block of any method: the calls pad a tail to a whole block.
-inline constexpr std::size_t maxblock = 512;
+inline constexpr std::size_t maxblock = 1024;
 
 // Every method of this build, the fastest first: the first one the
 // processor runs is chosen. The last runs everywhere.
@@ -63,37 +63,40 @@ bool hasgfniavx512();
 bool hasneon();
 
 // The kernels of the vector methods, each on 256 16-bit elements (512
-// bytes) at elements: plane row 8b + k (bit k of byte b), 32 bytes, at
-// planes + b * bstride + k * kstride. Straight-line code, named so that the
-// benchmarks and the cycle checks can find them.
-void sse2transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                      std::size_t kstride);
-void sse2untranspose512(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-                        std::uint8_t *elements);
-void avx2transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                      std::size_t kstride);
-void avx2untranspose512(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-                        std::uint8_t *elements);
-void gfniavx2transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                          std::size_t kstride);
-void gfniavx2untranspose512(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
+// bytes; the AVX-512 one on 512, 1024 bytes) at elements: plane row 8b + k
+// (bit k of byte b), 32 bytes (64), at planesb + k * strideb. Straight-line
+// code, named so that the benchmarks and the cycle checks can find them.
+void sse2transpose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                      std::uint8_t *planes1, std::size_t stride1);
+void sse2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
+                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements);
+void avx2transpose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                      std::uint8_t *planes1, std::size_t stride1);
+void avx2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
+                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements);
+void gfniavx2transpose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                          std::uint8_t *planes1, std::size_t stride1);
+void gfniavx2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
+                            const std::uint8_t *planes1, std::size_t stride1,
                             std::uint8_t *elements);
-void gfniavx512transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                            std::size_t kstride);
-void gfniavx512untranspose512(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-                              std::uint8_t *elements);
-void neontranspose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                      std::size_t kstride);
-void neonuntranspose512(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-                        std::uint8_t *elements);
-void simd128transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                         std::size_t kstride);
-void simd128untranspose512(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
+void gfniavx512transpose1024(const std::uint8_t *elements, std::uint8_t *planes0,
+                             std::size_t stride0, std::uint8_t *planes1, std::size_t stride1);
+void gfniavx512untranspose1024(const std::uint8_t *planes0, std::size_t stride0,
+                               const std::uint8_t *planes1, std::size_t stride1,
+                               std::uint8_t *elements);
+void neontranspose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                      std::uint8_t *planes1, std::size_t stride1);
+void neonuntranspose512(const std::uint8_t *planes0, std::size_t stride0,
+                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements);
+void simd128transpose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                         std::uint8_t *planes1, std::size_t stride1);
+void simd128untranspose512(const std::uint8_t *planes0, std::size_t stride0,
+                           const std::uint8_t *planes1, std::size_t stride1,
                            std::uint8_t *elements);
 // The portable method's on 64 16-bit elements (128 bytes), 8-byte rows.
-void swartranspose128(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                      std::size_t kstride);
-void swaruntranspose128(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-                        std::uint8_t *elements);
+void swartranspose128(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                      std::uint8_t *planes1, std::size_t stride1);
+void swaruntranspose128(const std::uint8_t *planes0, std::size_t stride0,
+                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements);
 
 } // namespace bitplanes

@@ -35,15 +35,15 @@ struct neonops {
 
 struct kernel {
     static constexpr std::size_t count = 256;
-    static void forward(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                        std::size_t kstride)
+    static void forward(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                        std::uint8_t *planes1, std::size_t stride1)
     {
-        neontranspose512(elements, planes, bstride, kstride);
+        neontranspose512(elements, planes0, stride0, planes1, stride1);
     }
-    static void inverse(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-                        std::uint8_t *elements)
+    static void inverse(const std::uint8_t *planes0, std::size_t stride0,
+                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
     {
-        neonuntranspose512(planes, bstride, kstride, elements);
+        neonuntranspose512(planes0, stride0, planes1, stride1, elements);
     }
 };
 
@@ -52,18 +52,20 @@ struct kernel {
 // Elements 0-127 fill bytes 0-15 of each plane row, elements 128-255 bytes
 // 16-31. Each all in one function of straight-line code, as llvm-mca
 // measures it.
-__attribute__((flatten)) void neontranspose512(const std::uint8_t *elements, std::uint8_t *planes,
-                                               std::size_t bstride, std::size_t kstride)
+__attribute__((flatten)) void neontranspose512(const std::uint8_t *elements, std::uint8_t *planes0,
+                                               std::size_t stride0, std::uint8_t *planes1,
+                                               std::size_t stride1)
 {
-    network::forward<neonops>(elements, planes, bstride, kstride);
-    network::forward<neonops>(elements + 256, planes + 16, bstride, kstride);
+    network::forward<neonops>(elements, planes0, stride0, planes1, stride1);
+    network::forward<neonops>(elements + 256, planes0 + 16, stride0, planes1 + 16, stride1);
 }
 
-__attribute__((flatten)) void neonuntranspose512(const std::uint8_t *planes, std::size_t bstride,
-                                                 std::size_t kstride, std::uint8_t *elements)
+__attribute__((flatten)) void neonuntranspose512(const std::uint8_t *planes0, std::size_t stride0,
+                                                 const std::uint8_t *planes1, std::size_t stride1,
+                                                 std::uint8_t *elements)
 {
-    network::inverse<neonops>(planes, bstride, kstride, elements);
-    network::inverse<neonops>(planes + 16, bstride, kstride, elements + 256);
+    network::inverse<neonops>(planes0, stride0, planes1, stride1, elements);
+    network::inverse<neonops>(planes0 + 16, stride0, planes1 + 16, stride1, elements + 256);
 }
 
 #if defined(__aarch64__)

@@ -82,15 +82,15 @@ void bittranspose(typename ops::vec (&x)[16], unsigned b)
 }
 
 // 128 elements per 16-byte lane (16 rows of 16 bytes) into 16 bytes of each
-// of their 16 plane rows, row 8b + k at planes + b * bstride + k * kstride.
+// of their 16 plane rows, row 8b + k at planesb + k * strideb.
 // After the byte transpose, row 2i + b holds byte b of element 8g + i in
 // lane g; after the bit transpose of the rows of byte b, row 2k + b holds bit
 // k of element 8g + i in bit i of lane g: byte g of plane row 8b + k.
 //
 // Every loop is unrolled, so that each row stays in a register of its own.
 template <class ops>
-void forward(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-             std::size_t kstride)
+void forward(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+             std::uint8_t *planes1, std::size_t stride1)
 {
     typename ops::vec x[16];
 #pragma GCC unroll 16
@@ -101,30 +101,32 @@ void forward(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bst
 #pragma GCC unroll 2
     for (unsigned b = 0; b < 2; ++b) {
         bittranspose<ops>(x, b);
-        // One row after another, kstride on: a store that moves its address
+        // One row after another, a stride on: a store that moves its address
         // on by a register where the processor has one (ARM's).
-        std::uint8_t *row = planes + b * bstride;
+        std::uint8_t *row = b == 0 ? planes0 : planes1;
+        const std::size_t stride = b == 0 ? stride0 : stride1;
 #pragma GCC unroll 8
         for (unsigned k = 0; k < 8; ++k) {
             ops::storerow(row, x[2 * k + b]);
-            row += kstride;
+            row += stride;
         }
     }
 }
 
 // The same steps backwards, each its own inverse.
 template <class ops>
-void inverse(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-             std::uint8_t *elements)
+void inverse(const std::uint8_t *planes0, std::size_t stride0, const std::uint8_t *planes1,
+             std::size_t stride1, std::uint8_t *elements)
 {
     typename ops::vec x[16];
 #pragma GCC unroll 2
     for (unsigned b = 0; b < 2; ++b) {
-        const std::uint8_t *row = planes + b * bstride;
+        const std::uint8_t *row = b == 0 ? planes0 : planes1;
+        const std::size_t stride = b == 0 ? stride0 : stride1;
 #pragma GCC unroll 8
         for (unsigned k = 0; k < 8; ++k) {
             x[2 * k + b] = ops::loadrow(row);
-            row += kstride;
+            row += stride;
         }
         bittranspose<ops>(x, b);
     }

@@ -75,15 +75,15 @@ void transposebytes(std::uint64_t (&w)[8])
 
 struct kernel {
     static constexpr std::size_t count = 64;
-    static void forward(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                        std::size_t kstride)
+    static void forward(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                        std::uint8_t *planes1, std::size_t stride1)
     {
-        swartranspose128(elements, planes, bstride, kstride);
+        swartranspose128(elements, planes0, stride0, planes1, stride1);
     }
-    static void inverse(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-                        std::uint8_t *elements)
+    static void inverse(const std::uint8_t *planes0, std::size_t stride0,
+                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
     {
-        swaruntranspose128(planes, bstride, kstride, elements);
+        swaruntranspose128(planes0, stride0, planes1, stride1, elements);
     }
 };
 
@@ -91,8 +91,8 @@ struct kernel {
 
 // Group g is elements 8g to 8g + 7. Byte k of rows[b][g] is byte g of plane
 // row 8b + k, until the bytes are transposed: then row 8b + k is rows[b][k].
-void swartranspose128(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                      std::size_t kstride)
+void swartranspose128(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                      std::uint8_t *planes1, std::size_t stride1)
 {
     std::uint64_t rows[2][8];
     for (unsigned g = 0; g < 8; ++g) {
@@ -106,18 +106,18 @@ void swartranspose128(const std::uint8_t *elements, std::uint8_t *planes, std::s
     for (unsigned b = 0; b < 2; ++b) {
         transposebytes(rows[b]);
         for (unsigned k = 0; k < 8; ++k) {
-            store64(planes + b * bstride + k * kstride, rows[b][k]);
+            store64(b == 0 ? planes0 + k * stride0 : planes1 + k * stride1, rows[b][k]);
         }
     }
 }
 
-void swaruntranspose128(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-                        std::uint8_t *elements)
+void swaruntranspose128(const std::uint8_t *planes0, std::size_t stride0,
+                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
 {
     std::uint64_t rows[2][8];
     for (unsigned b = 0; b < 2; ++b) {
         for (unsigned k = 0; k < 8; ++k) {
-            rows[b][k] = load64(planes + b * bstride + k * kstride);
+            rows[b][k] = load64(b == 0 ? planes0 + k * stride0 : planes1 + k * stride1);
         }
         transposebytes(rows[b]);
     }

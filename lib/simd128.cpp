@@ -41,32 +41,32 @@ struct simd128ops {
 
 struct kernel {
     static constexpr std::size_t count = 256;
-    static void forward(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                        std::size_t kstride)
+    static void forward(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                        std::uint8_t *planes1, std::size_t stride1)
     {
-        simd128transpose512(elements, planes, bstride, kstride);
+        simd128transpose512(elements, planes0, stride0, planes1, stride1);
     }
-    static void inverse(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-                        std::uint8_t *elements)
+    static void inverse(const std::uint8_t *planes0, std::size_t stride0,
+                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
     {
-        simd128untranspose512(planes, bstride, kstride, elements);
+        simd128untranspose512(planes0, stride0, planes1, stride1, elements);
     }
 };
 
 } // namespace
 
-void simd128transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                         std::size_t kstride)
+void simd128transpose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                         std::uint8_t *planes1, std::size_t stride1)
 {
-    network::forward<simd128ops>(elements, planes, bstride, kstride);
-    network::forward<simd128ops>(elements + 256, planes + 16, bstride, kstride);
+    network::forward<simd128ops>(elements, planes0, stride0, planes1, stride1);
+    network::forward<simd128ops>(elements + 256, planes0 + 16, stride0, planes1 + 16, stride1);
 }
 
-void simd128untranspose512(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-                           std::uint8_t *elements)
+void simd128untranspose512(const std::uint8_t *planes0, std::size_t stride0,
+                           const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
 {
-    network::inverse<simd128ops>(planes, bstride, kstride, elements);
-    network::inverse<simd128ops>(planes + 16, bstride, kstride, elements + 256);
+    network::inverse<simd128ops>(planes0, stride0, planes1, stride1, elements);
+    network::inverse<simd128ops>(planes0 + 16, stride0, planes1 + 16, stride1, elements + 256);
 }
 
 constinit const method simd128method =

@@ -37,15 +37,15 @@ struct sse2ops {
 
 struct kernel {
     static constexpr std::size_t count = 256;
-    static void forward(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                        std::size_t kstride)
+    static void forward(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                        std::uint8_t *planes1, std::size_t stride1)
     {
-        sse2transpose512(elements, planes, bstride, kstride);
+        sse2transpose512(elements, planes0, stride0, planes1, stride1);
     }
-    static void inverse(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-                        std::uint8_t *elements)
+    static void inverse(const std::uint8_t *planes0, std::size_t stride0,
+                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
     {
-        sse2untranspose512(planes, bstride, kstride, elements);
+        sse2untranspose512(planes0, stride0, planes1, stride1, elements);
     }
 };
 
@@ -53,18 +53,18 @@ struct kernel {
 
 // Elements 0-127 fill bytes 0-15 of each plane row, elements 128-255 bytes
 // 16-31.
-void sse2transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t bstride,
-                      std::size_t kstride)
+void sse2transpose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                      std::uint8_t *planes1, std::size_t stride1)
 {
-    network::forward<sse2ops>(elements, planes, bstride, kstride);
-    network::forward<sse2ops>(elements + 256, planes + 16, bstride, kstride);
+    network::forward<sse2ops>(elements, planes0, stride0, planes1, stride1);
+    network::forward<sse2ops>(elements + 256, planes0 + 16, stride0, planes1 + 16, stride1);
 }
 
-void sse2untranspose512(const std::uint8_t *planes, std::size_t bstride, std::size_t kstride,
-                        std::uint8_t *elements)
+void sse2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
+                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
 {
-    network::inverse<sse2ops>(planes, bstride, kstride, elements);
-    network::inverse<sse2ops>(planes + 16, bstride, kstride, elements + 256);
+    network::inverse<sse2ops>(planes0, stride0, planes1, stride1, elements);
+    network::inverse<sse2ops>(planes0 + 16, stride0, planes1 + 16, stride1, elements + 256);
 }
 
 constinit const method sse2method =
