@@ -89,10 +89,11 @@ const bool registered = [] {
         void (*run)(benchmark::State &);
         const bitplanes::method &method;
     } rows[] = {
-        {"reference/sse2", whole<bitplanes::sse2transpose512>, bitplanes::sse2method},
-        {"reference/avx2", whole<bitplanes::avx2transpose512>, bitplanes::avx2method},
-        {"reference/gfni-avx2", whole<bitplanes::gfniavx2transpose512>, bitplanes::gfniavx2method},
-        {"reference/gfni", twice, bitplanes::gfniavx512method},
+        {"reference/sse2", whole<bitplanes::sse2transpose512>, bitplanes::sse2method()},
+        {"reference/avx2", whole<bitplanes::avx2transpose512>, bitplanes::avx2method()},
+        {"reference/gfni-avx2", whole<bitplanes::gfniavx2transpose512>,
+         bitplanes::gfniavx2method()},
+        {"reference/gfni", twice, bitplanes::gfniavx512method()},
     };
     for (const auto &row : rows) {
         if (row.method.runs()) {

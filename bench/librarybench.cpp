@@ -34,8 +34,7 @@ constexpr std::size_t widths[] = {2, 1, 4, 8};
 // every 64-byte load and store.
 std::uint8_t *aligned(std::vector<std::uint8_t> &bytes)
 {
-    return reinterpret_cast<std::uint8_t *>((reinterpret_cast<std::uintptr_t>(bytes.data()) + 63) /
-                                            64 * 64);
+    return bytes.data() + (64 - reinterpret_cast<std::uintptr_t>(bytes.data()) % 64) % 64;
 }
 
 // Random bytes, read as elements one way and as planes the other.
@@ -92,8 +91,8 @@ void transposed(benchmark::State &state, const bitplanes::method *m, bool forwar
 }
 
 const bool registered = [] {
-    for (std::size_t i = 0; i < bitplanes::methodcount; ++i) {
-        const bitplanes::method *m = bitplanes::methods[i];
+    for (std::size_t i = 0; i < bitplanes::methodcount(); ++i) {
+        const bitplanes::method *m = &bitplanes::methodat(i);
         if (!m->runs()) {
             (void)std::fprintf(stderr, "library/%s skipped: the processor lacks %s\n", m->name,
                                m->needs);
@@ -102,8 +101,8 @@ const bool registered = [] {
     for (const size &s : sizes) {
         benchmark::RegisterBenchmark((std::string("memcpy/") + s.name).c_str(), copied, s.bytes);
         for (std::size_t w : widths) {
-            for (std::size_t i = 0; i < bitplanes::methodcount; ++i) {
-                const bitplanes::method *m = bitplanes::methods[i];
+            for (std::size_t i = 0; i < bitplanes::methodcount(); ++i) {
+                const bitplanes::method *m = &bitplanes::methodat(i);
                 if (!m->runs()) {
                     continue;
                 }

@@ -77,6 +77,10 @@ void avx2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
     network::inverse<avx2ops>(planes0, stride0, planes1, stride1, elements);
 }
 
-constinit const method avx2method = blocks::makemethod<kernel>("avx2", hasavx2, "AVX2");
+const method &avx2method()
+{
+    static constexpr method m = blocks::makemethod<kernel>("avx2", hasavx2, "AVX2");
+    return m;
+}
 
 } // namespace bitplanes

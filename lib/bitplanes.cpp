@@ -137,36 +137,45 @@ int untransposewith(const method &m, const void *planes, std::size_t size, std::
     return BITPLANES_OK;
 }
 
+namespace {
+
 // The fastest first; the portable method, which runs everywhere, last.
-constinit const method *const methods[] = {
+const method &(*const all[])() = {
 #if !defined(BITPLANES_PORTABLE)
 #if defined(__x86_64__)
-    &gfniavx512method, &gfniavx2method, &avx2method, &sse2method,
+    gfniavx512method, gfniavx2method, avx2method, sse2method,
 #elif defined(__arm__) || defined(__aarch64__)
-    &neonmethod,
+    neonmethod,
 #elif defined(__wasm_simd128__)
-    &simd128method,
+    simd128method,
 #endif
 #endif
-    &portablemethod,
+    portablemethod,
 };
-constinit const std::size_t methodcount = sizeof methods / sizeof methods[0];
-
-namespace {
 
 // Asked once; threads that meet an unset choice all make the same one.
 constinit std::atomic<const method *> choice{nullptr};
 
 } // namespace
 
+std::size_t methodcount()
+{
+    return sizeof all / sizeof all[0];
+}
+
+const method &methodat(std::size_t i)
+{
+    return all[i]();
+}
+
 const method &chosen()
 {
     const method *m = choice.load(std::memory_order_acquire);
     if (m == nullptr) {
-        m = methods[methodcount - 1];
-        for (std::size_t i = 0; i < methodcount; ++i) {
-            if (methods[i]->runs()) {
-                m = methods[i];
+        m = &methodat(methodcount() - 1);
+        for (std::size_t i = 0; i < methodcount(); ++i) {
+            if (methodat(i).runs()) {
+                m = &methodat(i);
                 break;
             }
         }

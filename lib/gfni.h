@@ -105,13 +105,12 @@ constexpr table placeindex(int k)
 // u, v), for u and v = 0 and 1, is vpermt2b of registers 4b + 2u and
 // 4b + 2u + 1 (planes 8b + 4u to 8b + 4u + 3): byte 16c + n is byte 16v + n
 // of plane 8b + 4u + c, for c = 0 to 3.
-constexpr table quarterindex(int v)
+constexpr table quarterindex(unsigned v)
 {
     table r{};
-    for (int c = 0; c < 4; ++c) {
-        for (int n = 0; n < 16; ++n) {
-            r[static_cast<std::size_t>(16 * c + n)] =
-                static_cast<std::uint8_t>(32 * c + 16 * v + n);
+    for (unsigned c = 0; c < 4; ++c) {
+        for (unsigned n = 0; n < 16; ++n) {
+            r[16 * c + n] = static_cast<std::uint8_t>(32 * c + 16 * v + n);
         }
     }
     return r;
@@ -120,13 +119,12 @@ constexpr table quarterindex(int v)
 // matrices(s, b), for s = 2v + t, is vpermt2b of quarters(b, 0, v) and
 // quarters(b, 1, v): lane q holds byte 8s + q of plane 8b + c in byte 7 - c,
 // for c = 0 to 7, as the matrix wants them.
-constexpr table matrixindex(int t)
+constexpr table matrixindex(unsigned t)
 {
     table r{};
-    for (int q = 0; q < 8; ++q) {
-        for (int c = 0; c < 8; ++c) {
-            r[static_cast<std::size_t>(8 * q + 7 - c)] =
-                static_cast<std::uint8_t>(16 * c + 8 * t + q);
+    for (unsigned q = 0; q < 8; ++q) {
+        for (unsigned c = 0; c < 8; ++c) {
+            r[8 * q + 7 - c] = static_cast<std::uint8_t>(16 * c + 8 * t + q);
         }
     }
     return r;
@@ -136,12 +134,12 @@ constexpr table matrixindex(int t)
 // 64s + 8q + 7 in order. Output register 2s + t, elements 64s + 32t to
 // 64s + 32t + 31, is vpermt2b of bytes(s, 0) and bytes(s, 1): byte 2e + b is
 // byte 32t + e of bytes(s, b).
-constexpr table elementindex(int t)
+constexpr table elementindex(unsigned t)
 {
     table r{};
-    for (int e = 0; e < 32; ++e) {
-        for (int b = 0; b < 2; ++b) {
-            r[static_cast<std::size_t>(2 * e + b)] = static_cast<std::uint8_t>(64 * b + 32 * t + e);
+    for (unsigned e = 0; e < 32; ++e) {
+        for (unsigned b = 0; b < 2; ++b) {
+            r[2 * e + b] = static_cast<std::uint8_t>(64 * b + 32 * t + e);
         }
     }
     return r;
@@ -314,11 +312,10 @@ constexpr table splitbytes()
 constexpr table mergebytes()
 {
     table r{};
-    for (int lane = 0; lane < 32; lane += 16) {
-        for (int b = 0; b < 2; ++b) {
-            for (int j = 0; j < 8; ++j) {
-                r[static_cast<std::size_t>(lane + 2 * j + b)] =
-                    static_cast<std::uint8_t>(8 * b + j);
+    for (unsigned lane = 0; lane < 32; lane += 16) {
+        for (unsigned b = 0; b < 2; ++b) {
+            for (unsigned j = 0; j < 8; ++j) {
+                r[lane + 2 * j + b] = static_cast<std::uint8_t>(8 * b + j);
             }
         }
     }

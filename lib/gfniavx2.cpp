@@ -37,7 +37,11 @@ void gfniavx2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
     gfni::ymm::inverse<gfniops::avx2>(planes0, stride0, planes1, stride1, elements);
 }
 
-constinit const method gfniavx2method =
-    blocks::makemethod<kernel>("gfni-avx2", hasgfniavx2, "GFNI and AVX2");
+const method &gfniavx2method()
+{
+    static constexpr method m =
+        blocks::makemethod<kernel>("gfni-avx2", hasgfniavx2, "GFNI and AVX2");
+    return m;
+}
 
 } // namespace bitplanes

@@ -37,7 +37,11 @@ void gfniavx512untranspose1024(const std::uint8_t *planes0, std::size_t stride0,
     gfni::zmm::inverse<gfniops::avx512>(planes0, stride0, planes1, stride1, elements);
 }
 
-constinit const method gfniavx512method =
-    blocks::makemethod<kernel>("gfni-avx512", hasgfniavx512, "GFNI and AVX-512 VBMI");
+const method &gfniavx512method()
+{
+    static constexpr method m =
+        blocks::makemethod<kernel>("gfni-avx512", hasgfniavx512, "GFNI and AVX-512 VBMI");
+    return m;
+}
 
 } // namespace bitplanes

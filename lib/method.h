@@ -29,10 +29,11 @@ struct method {
 // The largest block of any method: the calls pad a tail to a whole block.
 inline constexpr std::size_t maxblock = 1024;
 
-// Every method of this build, the fastest first: the first one the
-// processor runs is chosen. The last runs everywhere.
-extern const method *const methods[];
-extern const std::size_t methodcount;
+// Every method of this build, i = 0 to methodcount() - 1, the fastest
+// first: the first one the processor runs is chosen. The last runs
+// everywhere.
+std::size_t methodcount();
+const method &methodat(std::size_t i);
 
 // The method chosen for this processor, once.
 const method &chosen();
@@ -46,13 +47,13 @@ int untransposewith(const method &m, const void *planes, std::size_t size, std::
 
 // The methods, each in a file of its own built for what it needs; those of
 // other processors are not in the build.
-extern const method portablemethod;
-extern const method sse2method;
-extern const method avx2method;
-extern const method gfniavx2method;
-extern const method gfniavx512method;
-extern const method neonmethod;
-extern const method simd128method;
+const method &portablemethod();
+const method &sse2method();
+const method &avx2method();
+const method &gfniavx2method();
+const method &gfniavx512method();
+const method &neonmethod();
+const method &simd128method();
 
 // What the processor has, asked at run time (features.cpp, built for the
 // processor's baseline, so that it runs wherever the library loads).

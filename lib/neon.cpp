@@ -69,10 +69,18 @@ __attribute__((flatten)) void neonuntranspose512(const std::uint8_t *planes0, st
 }
 
 #if defined(__aarch64__)
-constinit const method neonmethod =
-    blocks::makemethod<kernel>("neon", runsalways, "Advanced SIMD, which every AArch64 has");
+const method &neonmethod()
+{
+    static constexpr method m =
+        blocks::makemethod<kernel>("neon", runsalways, "Advanced SIMD, which every AArch64 has");
+    return m;
+}
 #else
-constinit const method neonmethod = blocks::makemethod<kernel>("neon", hasneon, "NEON");
+const method &neonmethod()
+{
+    static constexpr method m = blocks::makemethod<kernel>("neon", hasneon, "NEON");
+    return m;
+}
 #endif
 
 } // namespace bitplanes

@@ -129,7 +129,11 @@ void swaruntranspose128(const std::uint8_t *planes0, std::size_t stride0,
     }
 }
 
-constinit const method portablemethod =
-    blocks::makemethod<kernel>("portable", runsalways, "nothing of the processor");
+const method &portablemethod()
+{
+    static constexpr method m =
+        blocks::makemethod<kernel>("portable", runsalways, "nothing of the processor");
+    return m;
+}
 
 } // namespace bitplanes

@@ -69,7 +69,11 @@ void simd128untranspose512(const std::uint8_t *planes0, std::size_t stride0,
     network::inverse<simd128ops>(planes0 + 16, stride0, planes1 + 16, stride1, elements + 256);
 }
 
-constinit const method simd128method =
-    blocks::makemethod<kernel>("simd128", runsalways, "SIMD128, which a module built for it has");
+const method &simd128method()
+{
+    static constexpr method m = blocks::makemethod<kernel>(
+        "simd128", runsalways, "SIMD128, which a module built for it has");
+    return m;
+}
 
 } // namespace bitplanes

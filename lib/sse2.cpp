@@ -67,7 +67,11 @@ void sse2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
     network::inverse<sse2ops>(planes0 + 16, stride0, planes1 + 16, stride1, elements + 256);
 }
 
-constinit const method sse2method =
-    blocks::makemethod<kernel>("sse2", runsalways, "SSE2, which every x86-64 processor has");
+const method &sse2method()
+{
+    static constexpr method m =
+        blocks::makemethod<kernel>("sse2", runsalways, "SSE2, which every x86-64 processor has");
+    return m;
+}
 
 } // namespace bitplanes

@@ -179,7 +179,7 @@ std::string expectedmethod()
     if (const char *named = std::getenv("BITPLANES_EXPECTED_METHOD"); named != nullptr) {
         return named;
     }
-    const std::string built = BITPLANES_BUILT_METHOD;
+    std::string built = BITPLANES_BUILT_METHOD;
     if (built != "cpuinfo") {
         return built;
     }

@@ -79,6 +79,12 @@ std::string firstdifference(const bytes &got, const bytes &expected, std::size_t
     return "";
 }
 
+// The first 64-byte boundary at or after p.
+std::uint8_t *aligned(std::uint8_t *p)
+{
+    return p + (64 - reinterpret_cast<std::uintptr_t>(p) % 64) % 64;
+}
+
 // The elements at offset from a 64-byte boundary, transposed by m into planes
 // at planeoffset from one, against the layout; the planes back into elements
 // at offset again, against the elements. Every byte of the output must be
@@ -99,12 +105,10 @@ std::string roundtrip(const bitplanes::method &m, const bytes &elements, std::si
     // One spare 64 bytes in front of each, so that the offsets are from a
     // boundary whatever the allocator's alignment.
     bytes in(64 + offset + elements.size());
-    auto *start = reinterpret_cast<std::uint8_t *>(
-        (reinterpret_cast<std::uintptr_t>(in.data()) + 63) / 64 * 64 + offset);
+    std::uint8_t *start = aligned(in.data()) + offset;
     std::copy(elements.begin(), elements.end(), start);
     bytes planes(64 + planeoffset + 2 * margin + size, canary);
-    auto *planesat = reinterpret_cast<std::uint8_t *>(
-        (reinterpret_cast<std::uintptr_t>(planes.data()) + 63) / 64 * 64 + planeoffset + margin);
+    std::uint8_t *planesat = aligned(planes.data()) + planeoffset + margin;
     int result = bitplanes::transposewith(m, start, count, width, planesat, size);
     if (result != BITPLANES_OK) {
         return call + "transposing returned " + std::to_string(result);
@@ -116,8 +120,7 @@ std::string roundtrip(const bitplanes::method &m, const bytes &elements, std::si
 
     std::fill(in.begin(), in.end(), canary);
     bytes out(64 + offset + 2 * margin + elements.size(), canary);
-    auto *back = reinterpret_cast<std::uint8_t *>(
-        (reinterpret_cast<std::uintptr_t>(out.data()) + 63) / 64 * 64 + offset + margin);
+    std::uint8_t *back = aligned(out.data()) + offset + margin;
     result = bitplanes::untransposewith(m, planesat, size, count, width, back);
     if (result != BITPLANES_OK) {
         return call + "untransposing returned " + std::to_string(result);
@@ -142,10 +145,12 @@ constexpr std::size_t widths[] = {1, 2, 4, 8};
 
 std::vector<const bitplanes::method *> provenmethods()
 {
-    std::vector<const bitplanes::method *> all(bitplanes::methods,
-                                               bitplanes::methods + bitplanes::methodcount);
-    all.push_back(&portablegfniavx512);
-    all.push_back(&portablegfniavx2);
+    std::vector<const bitplanes::method *> all;
+    for (std::size_t i = 0; i < bitplanes::methodcount(); ++i) {
+        all.push_back(&bitplanes::methodat(i));
+    }
+    all.push_back(&portablegfniavx512());
+    all.push_back(&portablegfniavx2());
     return all;
 }
 

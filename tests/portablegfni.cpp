@@ -40,7 +40,15 @@ struct ymmkernel {
 
 } // namespace
 
-constinit const bitplanes::method portablegfniavx512 = bitplanes::blocks::makemethod<zmmkernel>(
-    "portable-gfni-avx512", bitplanes::runsalways, "nothing");
-constinit const bitplanes::method portablegfniavx2 = bitplanes::blocks::makemethod<ymmkernel>(
-    "portable-gfni-avx2", bitplanes::runsalways, "nothing");
+const bitplanes::method &portablegfniavx512()
+{
+    static constexpr bitplanes::method m = bitplanes::blocks::makemethod<zmmkernel>(
+        "portable-gfni-avx512", bitplanes::runsalways, "nothing");
+    return m;
+}
+const bitplanes::method &portablegfniavx2()
+{
+    static constexpr bitplanes::method m = bitplanes::blocks::makemethod<ymmkernel>(
+        "portable-gfni-avx2", bitplanes::runsalways, "nothing");
+    return m;
+}

@@ -6,5 +6,5 @@
 
 #include "method.h"
 
-extern const bitplanes::method portablegfniavx512;
-extern const bitplanes::method portablegfniavx2;
+const bitplanes::method &portablegfniavx512();
+const bitplanes::method &portablegfniavx2();
