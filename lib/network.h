@@ -25,7 +25,8 @@ namespace bitplanes::network {
 // are shifted as wider lanes, the bits that cross from the neighbouring byte
 // land outside low, or are shifted out of it again.
 template <class ops, int d>
-void swapbits(typename ops::vec &a, typename ops::vec &b, typename ops::vec low)
+__attribute__((always_inline)) inline void swapbits(typename ops::vec &a, typename ops::vec &b,
+                                                    typename ops::vec low)
 {
     const typename ops::vec t = ops::andv(ops::xorv(ops::template shr<d>(a), b), low);
     b = ops::xorv(b, t);
@@ -34,7 +35,8 @@ void swapbits(typename ops::vec &a, typename ops::vec &b, typename ops::vec low)
 
 // One round of the byte transpose: row i interleaved with row i + 8.
 template <class ops>
-void ziprows(const typename ops::vec (&in)[16], typename ops::vec (&out)[16])
+__attribute__((always_inline)) inline void ziprows(const typename ops::vec (&in)[16],
+                                                   typename ops::vec (&out)[16])
 {
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
@@ -48,7 +50,7 @@ void ziprows(const typename ops::vec (&in)[16], typename ops::vec (&out)[16])
 // byte's place (row, then column) by one, so four rounds swap row and
 // column. Its own inverse.
 template <class ops>
-void bytetranspose(typename ops::vec (&x)[16])
+__attribute__((always_inline)) inline void bytetranspose(typename ops::vec (&x)[16])
 {
     typename ops::vec y[16];
     ziprows<ops>(x, y);
@@ -60,7 +62,7 @@ void bytetranspose(typename ops::vec (&x)[16])
 // The 8x8 bit transpose in every byte of rows 2i + b, i = 0 to 7: bit k of
 // row i goes to bit i of row k. Its own inverse.
 template <class ops>
-void bittranspose(typename ops::vec (&x)[16], unsigned b)
+__attribute__((always_inline)) inline void bittranspose(typename ops::vec (&x)[16], unsigned b)
 {
     typename ops::vec *row[8];
 #pragma GCC unroll 8
@@ -87,7 +89,8 @@ void bittranspose(typename ops::vec (&x)[16], unsigned b)
 // lane g; after the bit transpose of the rows of byte b, row 2k + b holds bit
 // k of element 8g + i in bit i of lane g: byte g of plane row 8b + k.
 //
-// Every loop is unrolled, so that each row stays in a register of its own.
+// Every loop is unrolled, and every step built into the whole, so that each
+// row stays in a register of its own.
 template <class ops>
 void forward(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
              std::uint8_t *planes1, std::size_t stride1)
