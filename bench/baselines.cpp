@@ -1,16 +1,17 @@
 // What the kernel is measured against: the obvious scalar transposition, one
-// plane bit per input bit; the branch-free scalar one; the vector networks
-// and the GFNI transpositions this processor runs; and memcpy of the same
-// bytes as the ceiling.
+// plane bit per input bit; the library's kernels, each over the same 512
+// bytes into the same 16 planes of 32 bytes (the portable one four times,
+// on 128 bytes each time): the branch-free scalar one, and the vector
+// networks and GFNI transpositions this processor runs; and memcpy of the
+// same bytes as the ceiling.
 
 #include "benchplanes.h"
+#include "method.h"
 #include "model.h"
-#include "references.h"
 #include "testvector.h"
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 std::uint8_t *benchplanes()
 {
@@ -33,40 +34,73 @@ void bitloop(benchmark::State &state)
 }
 BENCHMARK(bitloop)->Name("scalar/bitloop");
 
-// A transposition that writes every plane byte itself.
-template <void (*transpose)(const std::uint8_t *, std::uint8_t *)>
+// A kernel of the library, on 256 16-bit elements: plane 8b + k at 32(8b + k).
+using kernel = void (*)(const std::uint8_t *, std::uint8_t *, std::size_t, std::uint8_t *,
+                        std::size_t);
+
+template <kernel transpose>
 void whole(benchmark::State &state)
 {
     std::uint8_t *planes = benchplanes();
     for (auto _ : state) {
-        transpose(testvector512, planes);
+        transpose(testvector512, planes, 32, planes + 256, 32);
         benchmark::ClobberMemory();
     }
     countbytes(state);
 }
-BENCHMARK(whole<swartranspose512>)->Name("scalar/swar");
-#if defined(__x86_64__)
-BENCHMARK(whole<sse2transpose512>)->Name("reference/sse2");
+
+// The portable kernel's 64 elements a call fill 8 bytes of each plane.
+void swar(benchmark::State &state)
+{
+    std::uint8_t *planes = benchplanes();
+    for (auto _ : state) {
+        for (unsigned j = 0; j < 4; ++j) {
+            bitplanes::swartranspose128(testvector512 + 128 * j, planes + 8 * j, 32,
+                                        planes + 256 + 8 * j, 32);
+        }
+        benchmark::ClobberMemory();
+    }
+    countbytes(state);
+}
+BENCHMARK(swar)->Name("scalar/swar");
+
+#if defined(__x86_64__) && !defined(BITPLANES_PORTABLE)
+// The AVX-512 kernel's 512 elements a call: the test vector twice, into 16
+// planes of 64 bytes; its rate is per byte as the others', its time per
+// iteration twice as many bytes'.
+void twice(benchmark::State &state)
+{
+    alignas(64) static std::uint8_t input[2 * benchbytes];
+    alignas(64) static std::uint8_t planes[2 * benchbytes];
+    std::memcpy(input, testvector512, benchbytes);
+    std::memcpy(input + benchbytes, testvector512, benchbytes);
+    for (auto _ : state) {
+        bitplanes::gfniavx512transpose1024(input, planes, 64, planes + 512, 64);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(2 * benchbytes));
+}
 
 // Registered only where the processor runs them; elsewhere the run says in
-// one line why it left each out. The GFNI forms on the portable definitions
-// of their instructions are left out everywhere: they prove the method, and
-// say nothing of its speed.
+// one line why it left each out.
 const bool registered = [] {
     const struct {
         const char *name;
         void (*run)(benchmark::State &);
-        std::string (*lacks)();
+        const bitplanes::method &method;
     } rows[] = {
-        {"reference/avx2", whole<avx2transpose512>, avx2lacks},
-        {"reference/gfni-avx2", whole<gfniavx2transpose512>, gfniavx2lacks},
-        {"reference/gfni", whole<gfnitranspose512>, gfnilacks},
+        {"reference/sse2", whole<bitplanes::sse2transpose512>, bitplanes::sse2method()},
+        {"reference/avx2", whole<bitplanes::avx2transpose512>, bitplanes::avx2method()},
+        {"reference/gfni-avx2", whole<bitplanes::gfniavx2transpose512>,
+         bitplanes::gfniavx2method()},
+        {"reference/gfni", twice, bitplanes::gfniavx512method()},
     };
     for (const auto &row : rows) {
-        if (const std::string why = row.lacks(); !why.empty()) {
-            (void)std::fprintf(stderr, "%s skipped: %s\n", row.name, why.c_str());
-        } else {
+        if (row.method.runs()) {
             benchmark::RegisterBenchmark(row.name, row.run);
+        } else {
+            (void)std::fprintf(stderr, "%s skipped: the processor lacks %s\n", row.name,
+                               row.method.needs);
         }
     }
     return true;

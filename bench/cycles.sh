@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Prints what the kernel and the reference transpositions cost on llvm-mca's
-# models of processors, for each build of this tree that exists.
+# Prints what the kernel and the library's kernels cost on llvm-mca's models
+# of processors, for each build of this tree that exists.
 #
 # First the ARM cores, for each ARM build (armhf, aarch64, each by GCC and by
 # Clang): the kernel per block of 32 bytes with its floor, the kernel per 512
-# bytes (16 blocks), and the NEON network per 512 bytes (one call).
+# bytes (16 blocks), and the library's NEON kernel per 512 bytes (one call),
+# transposing and back.
 #
 # Then x86-64, for the host builds (host by GCC, host-clang by Clang): the
-# AVX2 network and the two GFNI transpositions per 512 bytes, on the models
-# of Ice Lake server (GFNI, AVX-512 with VBMI) and Alder Lake (GFNI on 32-byte
+# library's AVX2 network and two GFNI kernels per 512 bytes, on the models of
+# Ice Lake server (GFNI, AVX-512 with VBMI) and Alder Lake (GFNI on 32-byte
 # registers only, no AVX-512).
 #
 # Run it after tests/check.sh, or after building those presets.
@@ -41,20 +42,22 @@ if [ -z "$mca" ]; then
     exit 1
 fi
 
-echo "Cycles on llvm-mca's core models: the kernel per block and per 512 bytes, the network per 512 bytes."
-printf '%-8s %-11s %15s %17s %15s %15s\n' "" "" "kernel floor" "kernel, block" "kernel, 512 B" "network, 512 B"
-printf '%-8s %-11s %7s %7s %8s %8s %7s %7s %7s %7s\n' target core GCC Clang GCC Clang GCC Clang GCC Clang
+echo "Cycles on llvm-mca's core models: the kernel per block and per 512 bytes, the library's NEON kernel per 512 bytes both ways."
+printf '%-8s %-11s %15s %17s %15s %15s %15s\n' "" "" "kernel floor" "kernel, block" "kernel, 512 B" "library, there" "library, back"
+printf '%-8s %-11s %7s %7s %8s %8s %7s %7s %7s %7s %7s %7s\n' target core GCC Clang GCC Clang GCC Clang GCC Clang GCC Clang
 for target in armhf aarch64; do
     for core in ${cores[$target]}; do
         read -r kgcc fgcc < <(measure "$target" src/libbitplanescore.a kernel "$core")
         read -r kclang fclang < <(measure "$target-clang" src/libbitplanescore.a kernel "$core")
-        read -r ngcc _ < <(measure "$target" bench/libbitplanesreferences.a neontranspose512 "$core")
-        read -r nclang _ < <(measure "$target-clang" bench/libbitplanesreferences.a neontranspose512 "$core")
+        read -r ngcc _ < <(measure "$target" lib/libbitplanes.a bitplanes::neontranspose512 "$core")
+        read -r nclang _ < <(measure "$target-clang" lib/libbitplanes.a bitplanes::neontranspose512 "$core")
+        read -r ugcc _ < <(measure "$target" lib/libbitplanes.a bitplanes::neonuntranspose512 "$core")
+        read -r uclang _ < <(measure "$target-clang" lib/libbitplanes.a bitplanes::neonuntranspose512 "$core")
         times16() { [ "$1" = - ] && echo - || awk -v c="$1" 'BEGIN { printf "%.0f", 16 * c }'; }
         whole() { [ "$1" = - ] && echo - || awk -v c="$1" 'BEGIN { printf "%.0f", c }'; }
-        printf '%-8s %-11s %7s %7s %8s %8s %7s %7s %7s %7s\n' "$target" "$core" "$fgcc" "$fclang" \
+        printf '%-8s %-11s %7s %7s %8s %8s %7s %7s %7s %7s %7s %7s\n' "$target" "$core" "$fgcc" "$fclang" \
             "$kgcc" "$kclang" "$(times16 "$kgcc")" "$(times16 "$kclang")" "$(whole "$ngcc")" \
-            "$(whole "$nclang")"
+            "$(whole "$nclang")" "$(whole "$ugcc")" "$(whole "$uclang")"
     done
 done
 
@@ -69,35 +72,37 @@ for p in armhf armhf-clang aarch64 aarch64-clang; do
 done
 echo
 
-# x86-64. GCC's reference functions jump to the template that holds their
-# code, Clang's hold it: each is measured where its code is, one call run 100
-# times back to back. "-" where the build does not exist or the model has no
-# such instructions (AVX-512 on Alder Lake).
+# x86-64. GCC's kernels jump to the template that holds their code, Clang's
+# hold it: each is measured where its code is, one call run 100 times back
+# to back, per 512 bytes (the AVX-512 kernel's call is 1024). "-" where the
+# build does not exist or the model has no such instructions (AVX-512 on
+# Alder Lake).
 declare -A holds=(
-    [avx2transpose512]="void network::transpose256<(anonymous namespace)::avx2ops>"
-    [gfniavx2transpose512]="void gfni::ymm::transpose512<gfniops::avx2>"
-    [gfnitranspose512]="void gfni::zmm::transpose512<gfniops::avx512>"
+    [avx2transpose512]="void bitplanes::network::forward<bitplanes::(anonymous namespace)::avx2ops>"
+    [gfniavx2transpose512]="void bitplanes::gfni::ymm::forward<bitplanes::gfniops::avx2>"
+    [gfniavx512transpose1024]="void bitplanes::gfni::zmm::forward<bitplanes::gfniops::avx512>"
 )
+declare -A per512=([avx2transpose512]=100 [gfniavx2transpose512]=100 [gfniavx512transpose1024]=200)
 x86cycles() {
-    local p=$1 function=$2 core=$3 library=build/$1/bench/libbitplanesreferences.a listing
+    local p=$1 function=$2 core=$3 library=build/$1/lib/libbitplanes.a listing
     if [ ! -f "$library" ]; then
         echo -
         return
     fi
     listing=$(tests/kernelcode.sh list objdump "$library" "${holds[$function]}" 2>/dev/null ||
-        tests/kernelcode.sh list objdump "$library" "$function")
+        tests/kernelcode.sh list objdump "$library" "bitplanes::$function")
     printf '%s\n' "$listing" | cut -f2 |
         { "$mca" -mtriple=x86_64-linux-gnu -mcpu="$core" -iterations=100 2>/dev/null || true; } |
-        awk '/^Total Cycles:/ { c = sprintf("%.0f", $3 / 100) } END { print c == "" ? "-" : c }'
+        awk -v per="${per512[$function]}" '/^Total Cycles:/ { c = sprintf("%.0f", $3 / per) } END { print c == "" ? "-" : c }'
 }
 
 echo
-echo "Cycles per 512 bytes on llvm-mca's x86-64 models: the AVX2 network and the GFNI transpositions."
+echo "Cycles per 512 bytes on llvm-mca's x86-64 models: the library's AVX2 network and GFNI kernels."
 printf '%-16s %15s %15s %15s\n' "" "AVX2 network" "GFNI, AVX2" "GFNI, AVX-512"
 printf '%-16s %7s %7s %7s %7s %7s %7s\n' core GCC Clang GCC Clang GCC Clang
 for core in icelake-server alderlake; do
     row=()
-    for function in avx2transpose512 gfniavx2transpose512 gfnitranspose512; do
+    for function in avx2transpose512 gfniavx2transpose512 gfniavx512transpose1024; do
         row+=("$(x86cycles host "$function" "$core")" "$(x86cycles host-clang "$function" "$core")")
     done
     printf '%-16s %7s %7s %7s %7s %7s %7s\n' "$core" "${row[@]}"

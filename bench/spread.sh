@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the benchmark RUNS times (default 5), each time as docs/speed.md runs it
-# (medians of 5 repetitions), and prints for each row the lowest and highest
+# Runs the benchmark's rows on 512 bytes (the kernel's, the library's
+# kernels', memcpy's) RUNS times (default 5), each time as docs/speed.md runs
+# it (medians of 5 repetitions), and prints for each row the lowest and highest
 # of those medians, and of how many times faster than the kernel on the
 # build's native layer the row was in the same run: one run's figures on a
 # shared machine can be far off, their spread over runs says how far.
@@ -15,18 +16,18 @@ trap 'rm -f "$results"' EXIT
 for run in $(seq "$runs"); do
     # Google Benchmark's CSV: name, iterations, real time, cpu time, unit, ...
     "$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-        --benchmark_format=csv 2>/dev/null |
-        awk -F, -v run="$run" '$1 ~ /_median"$/ { gsub(/"/, "", $1); sub(/_median$/, "", $1); print run, $1, $3, $5 }' \
+        --benchmark_format=csv --benchmark_filter='^(kernel/|scalar/|reference/|memcpy$)' 2>/dev/null |
+        awk -F, -v run="$run" '$1 ~ /_median"$/ { gsub(/"/, "", $1); sub(/_median$/, "", $1); print run, $1, $6 }' \
             >>"$results"
 done
 
 # The kernel on the native layer: the first kernel row that is not the portable one.
 kernel=$(awk '$2 ~ /^kernel\// && $2 != "kernel/portable" { print $2; exit }' "$results")
 awk -v runs="$runs" -v kernel="${kernel:-kernel/portable}" '
-    # Every row in the time unit of the first, and in the order printed.
-    function ns(t, unit) { return unit == "us" ? t * 1000 : unit == "ms" ? t * 1e6 : t }
+    # Every row as nanoseconds per 512 bytes, from its rate (a row may do
+    # more bytes an iteration), in the order printed.
     {
-        t = ns($3, $4)
+        t = 512e9 / $3
         if (!($2 in low)) { order[++rows] = $2; low[$2] = high[$2] = t }
         if (t < low[$2]) low[$2] = t
         if (t > high[$2]) high[$2] = t

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 namespace bitplanes {
 namespace {
@@ -58,6 +59,42 @@ int check(const void *elements, std::size_t count, std::size_t width, const void
     return BITPLANES_OK;
 }
 
+// The elements after the last whole block, padded with zeros to a block and
+// transposed by the same method into planes of their own; of those, only
+// the tail's bytes are copied out. The padding's bits are zero, as the
+// unused bits of the last bytes must be.
+void transposetail(const method &m, const std::uint8_t *elements, std::size_t count,
+                   std::size_t width, std::uint8_t *planes, std::size_t stride)
+{
+    const std::size_t first = count / m.block * m.block;
+    const std::size_t row = m.block / 8;
+    alignas(64) std::uint8_t block[maxblock * 8];
+    alignas(64) std::uint8_t rows[maxblock * 8];
+    std::memcpy(block, elements + first * width, (count - first) * width);
+    std::memset(block + (count - first) * width, 0, (m.block - (count - first)) * width);
+    m.transpose(block, 1, width, rows, row);
+    for (std::size_t p = 0; p < 8 * width; ++p) {
+        std::memcpy(planes + p * stride + first / 8, rows + p * row, stride - first / 8);
+    }
+}
+
+// Back: the tail's plane bytes, padded with zeros to a block's rows, and of
+// the elements they give, only the tail's copied out.
+void untransposetail(const method &m, const std::uint8_t *planes, std::size_t stride,
+                     std::size_t count, std::size_t width, std::uint8_t *elements)
+{
+    const std::size_t first = count / m.block * m.block;
+    const std::size_t row = m.block / 8;
+    alignas(64) std::uint8_t rows[maxblock * 8];
+    alignas(64) std::uint8_t block[maxblock * 8];
+    for (std::size_t p = 0; p < 8 * width; ++p) {
+        std::memcpy(rows + p * row, planes + p * stride + first / 8, stride - first / 8);
+        std::memset(rows + p * row + (stride - first / 8), 0, row - (stride - first / 8));
+    }
+    m.untranspose(rows, row, 1, width, block);
+    std::memcpy(elements + first * width, block, (count - first) * width);
+}
+
 } // namespace
 
 int transposewith(const method &m, const void *elements, std::size_t count, std::size_t width,
@@ -74,7 +111,9 @@ int transposewith(const method &m, const void *elements, std::size_t count, std:
     if (blocks != 0) {
         m.transpose(in, blocks, width, out, stride);
     }
-    scalartranspose(in, blocks * m.block, count, width, out, stride);
+    if (count % m.block != 0) {
+        transposetail(m, in, count, width, out, stride);
+    }
     return BITPLANES_OK;
 }
 
@@ -92,17 +131,54 @@ int untransposewith(const method &m, const void *planes, std::size_t size, std::
     if (blocks != 0) {
         m.untranspose(in, stride, blocks, width, out);
     }
-    scalaruntranspose(in, stride, blocks * m.block, count, width, out);
+    if (count % m.block != 0) {
+        untransposetail(m, in, stride, count, width, out);
+    }
     return BITPLANES_OK;
+}
+
+namespace {
+
+// The fastest first; the portable method, which runs everywhere, last.
+const method &(*const all[])() = {
+#if !defined(BITPLANES_PORTABLE)
+#if defined(__x86_64__)
+    gfniavx512method, gfniavx2method, avx2method, sse2method,
+#elif defined(__arm__) || defined(__aarch64__)
+    neonmethod,
+#elif defined(__wasm_simd128__)
+    simd128method,
+#endif
+#endif
+    portablemethod,
+};
+
+// Asked once; threads that meet an unset choice all make the same one.
+constinit std::atomic<const method *> choice{nullptr};
+
+} // namespace
+
+std::size_t methodcount()
+{
+    return sizeof all / sizeof all[0];
+}
+
+const method &methodat(std::size_t i)
+{
+    return all[i]();
 }
 
 const method &chosen()
 {
-    // Asked once; threads that meet an unset choice all make the same one.
-    static std::atomic<const method *> choice{nullptr};
     const method *m = choice.load(std::memory_order_acquire);
     if (m == nullptr) {
-        m = &portablemethod();
+        m = &methodat(methodcount() - 1);
+        for (std::size_t i = 0; i < methodcount(); ++i) {
+            if (methodat(i).runs()) {
+                m = &methodat(i);
+                break;
+            }
+        }
         choice.store(m, std::memory_order_release);
     }
     return *m;

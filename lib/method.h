@@ -9,10 +9,10 @@
 
 namespace bitplanes {
 
-// One way to transpose: block elements (a multiple of 8) at a time, blocks
+// One way to transpose: block elements (a multiple of 16) at a time, blocks
 // blocks of them, every block's planes at byte block / 8 further on in each
-// plane of stride bytes. The elements and planes of the block's range only
-// are read and written.
+// plane of stride bytes. Only the elements and plane bytes of the blocks are
+// read and written.
 struct method {
     const char *name;
     std::size_t block;
@@ -20,20 +20,22 @@ struct method {
                       std::uint8_t *planes, std::size_t stride);
     void (*untranspose)(const std::uint8_t *planes, std::size_t stride, std::size_t blocks,
                         std::size_t width, std::uint8_t *elements);
+    // Whether this processor runs it, asked of the processor; and what it
+    // needs, to say why it does not.
+    bool (*runs)();
+    const char *needs;
 };
 
-// The scalar transposition of elements first to count - 1 (first a multiple
-// of 8), bit by bit: the tail after a method's last block, and the method of
-// last resort.
-void scalartranspose(const std::uint8_t *elements, std::size_t first, std::size_t count,
-                     std::size_t width, std::uint8_t *planes, std::size_t stride);
-void scalaruntranspose(const std::uint8_t *planes, std::size_t stride, std::size_t first,
-                       std::size_t count, std::size_t width, std::uint8_t *elements);
+// The largest block of any method: the calls pad a tail to a whole block.
+inline constexpr std::size_t maxblock = 1024;
 
-// The methods this build has.
-const method &portablemethod();
+// Every method of this build, i = 0 to methodcount() - 1, the fastest
+// first: the first one the processor runs is chosen. The last runs
+// everywhere.
+std::size_t methodcount();
+const method &methodat(std::size_t i);
 
-// The method chosen for this processor: the first it runs of the fastest.
+// The method chosen for this processor, once.
 const method &chosen();
 
 // bitplanes_transpose and bitplanes_untranspose with the method m, which the
@@ -42,5 +44,60 @@ int transposewith(const method &m, const void *elements, std::size_t count, std:
                   void *planes, std::size_t size);
 int untransposewith(const method &m, const void *planes, std::size_t size, std::size_t count,
                     std::size_t width, void *elements);
+
+// The methods, each in a file of its own built for what it needs; those of
+// other processors are not in the build.
+const method &portablemethod();
+const method &sse2method();
+const method &avx2method();
+const method &gfniavx2method();
+const method &gfniavx512method();
+const method &neonmethod();
+const method &simd128method();
+
+// What the processor has, asked at run time (features.cpp, built for the
+// processor's baseline, so that it runs wherever the library loads).
+bool runsalways();
+bool hasavx2();
+bool hasgfniavx2();
+bool hasgfniavx512();
+bool hasneon();
+
+// The kernels of the vector methods, each on 256 16-bit elements (512
+// bytes; the AVX-512 one on 512, 1024 bytes) at elements: plane row 8b + k
+// (bit k of byte b), 32 bytes (64), at planesb + k * strideb. Straight-line
+// code, named so that the benchmarks and the cycle checks can find them.
+void sse2transpose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                      std::uint8_t *planes1, std::size_t stride1);
+void sse2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
+                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements);
+void avx2transpose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                      std::uint8_t *planes1, std::size_t stride1);
+void avx2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
+                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements);
+void gfniavx2transpose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                          std::uint8_t *planes1, std::size_t stride1);
+void gfniavx2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
+                            const std::uint8_t *planes1, std::size_t stride1,
+                            std::uint8_t *elements);
+void gfniavx512transpose1024(const std::uint8_t *elements, std::uint8_t *planes0,
+                             std::size_t stride0, std::uint8_t *planes1, std::size_t stride1);
+void gfniavx512untranspose1024(const std::uint8_t *planes0, std::size_t stride0,
+                               const std::uint8_t *planes1, std::size_t stride1,
+                               std::uint8_t *elements);
+void neontranspose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                      std::uint8_t *planes1, std::size_t stride1);
+void neonuntranspose512(const std::uint8_t *planes0, std::size_t stride0,
+                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements);
+void simd128transpose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                         std::uint8_t *planes1, std::size_t stride1);
+void simd128untranspose512(const std::uint8_t *planes0, std::size_t stride0,
+                           const std::uint8_t *planes1, std::size_t stride1,
+                           std::uint8_t *elements);
+// The portable method's on 64 16-bit elements (128 bytes), 8-byte rows.
+void swartranspose128(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
+                      std::uint8_t *planes1, std::size_t stride1);
+void swaruntranspose128(const std::uint8_t *planes0, std::size_t stride0,
+                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements);
 
 } // namespace bitplanes

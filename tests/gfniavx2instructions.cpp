@@ -3,4 +3,4 @@
 #include "gfniops.h"
 #include "x86instructions.h"
 
-constinit const ymminstructions avx2instructions = ymminstructionsof<gfniops::avx2>();
+constinit const ymminstructions avx2instructions = ymminstructionsof<bitplanes::gfniops::avx2>();

@@ -4,4 +4,5 @@
 #include "gfniops.h"
 #include "x86instructions.h"
 
-constinit const zmminstructions avx512instructions = zmminstructionsof<gfniops::avx512>();
+constinit const zmminstructions avx512instructions =
+    zmminstructionsof<bitplanes::gfniops::avx512>();

@@ -1,14 +1,12 @@
 // The instructions of the GFNI transpositions: their portable definitions
-// (bench/x86portable.h) against hand-worked cases on every processor, and
+// (lib/x86portable.h) against hand-worked cases on every processor, and
 // each native instruction against its definition over edge and random
 // inputs wherever the processor has it.
 
 #include "gfniops.h"
 #include "x86instructions.h"
 
-#if defined(__x86_64__)
-#include "references.h"
-#endif
+#include "method.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +17,8 @@
 
 namespace {
 
-constexpr zmminstructions portablezmm = zmminstructionsof<gfniops::portable512>();
-constexpr ymminstructions portableymm = ymminstructionsof<gfniops::portable256>();
+constexpr zmminstructions portablezmm = zmminstructionsof<bitplanes::gfniops::portable512>();
+constexpr ymminstructions portableymm = ymminstructionsof<bitplanes::gfniops::portable256>();
 
 template <std::size_t n>
 std::string describe(const std::array<std::uint8_t, n> &v)
@@ -85,7 +83,7 @@ std::vector<named<zmminstructions>> zmmsets()
 {
     std::vector<named<zmminstructions>> sets = {{"portable", &portablezmm}};
 #if defined(__x86_64__)
-    if (gfnilacks().empty()) {
+    if (bitplanes::hasgfniavx512()) {
         sets.push_back({"avx512", &avx512instructions});
     }
 #endif
@@ -96,7 +94,7 @@ std::vector<named<ymminstructions>> ymmsets()
 {
     std::vector<named<ymminstructions>> sets = {{"portable", &portableymm}};
 #if defined(__x86_64__)
-    if (gfniavx2lacks().empty()) {
+    if (bitplanes::hasgfniavx2()) {
         sets.push_back({"avx2", &avx2instructions});
     }
 #endif
@@ -296,6 +294,42 @@ TEST_P(ymmhandworked, loadu2x128_puts_low_in_the_lower_lane)
               describe(expected));
 }
 
+// The halves of a register from and to two places: the low half from and to
+// low, the high half from and to high, nothing beside them written. The
+// places are unaligned, high below low.
+template <std::size_t n>
+void checkhalves(std::array<std::uint8_t, n> (*load)(const std::uint8_t *, const std::uint8_t *),
+                 void (*store)(std::uint8_t *, std::uint8_t *, const std::array<std::uint8_t, n> &))
+{
+    constexpr std::size_t half = n / 2;
+    std::array<std::uint8_t, 2 *n> memory = counting<2 * n>(0);
+    std::array<std::uint8_t, n> expected;
+    std::copy(memory.begin() + n + 1, memory.begin() + n + 1 + half, expected.begin());
+    std::copy(memory.begin() + 3, memory.begin() + 3 + half, expected.begin() + half);
+    if (load != nullptr) {
+        EXPECT_EQ(describe(load(memory.data() + 3, memory.data() + n + 1)), describe(expected));
+    }
+    memory.fill(0xee);
+    store(memory.data() + 3, memory.data() + n + 1, counting<n>(0x80));
+    std::array<std::uint8_t, 2 * n> written;
+    written.fill(0xee);
+    for (std::size_t i = 0; i < half; ++i) {
+        written[n + 1 + i] = static_cast<std::uint8_t>(0x80 + i);
+        written[3 + i] = static_cast<std::uint8_t>(0x80 + half + i);
+    }
+    EXPECT_EQ(describe(memory), describe(written));
+}
+
+TEST_P(zmmhandworked, loadu2x256_and_storeu2x256_keep_each_half_in_its_place)
+{
+    checkhalves<64>(GetParam().set->loadu2x256, GetParam().set->storeu2x256);
+}
+
+TEST_P(ymmhandworked, storeu2x128_keeps_each_half_in_its_place)
+{
+    checkhalves<32>(nullptr, GetParam().set->storeu2x128);
+}
+
 INSTANTIATE_TEST_SUITE_P(instructions, zmmhandworked, testing::ValuesIn(zmmsets()),
                          nameof<zmminstructions>);
 INSTANTIATE_TEST_SUITE_P(instructions, ymmhandworked, testing::ValuesIn(ymmsets()),
@@ -382,6 +416,31 @@ std::string affinediffers(affineop<n> native, affineop<n> portable, std::mt19937
     return "";
 }
 
+// The halves of a random register stored at, and loaded from, random memory
+// at + 0 (the high half) and at + n + 1 (the low one).
+template <std::size_t n>
+std::string halvesdiffer(
+    std::array<std::uint8_t, n> (*nativeload)(const std::uint8_t *, const std::uint8_t *),
+    std::array<std::uint8_t, n> (*portableload)(const std::uint8_t *, const std::uint8_t *),
+    void (*nativestore)(std::uint8_t *, std::uint8_t *, const std::array<std::uint8_t, n> &),
+    void (*portablestore)(std::uint8_t *, std::uint8_t *, const std::array<std::uint8_t, n> &),
+    std::size_t at, std::mt19937 &rng)
+{
+    std::array<std::uint8_t, 3 *n> memory = randombytes<3 * n>(rng);
+    std::string d;
+    if (nativeload != nullptr) {
+        d = differ(nativeload(memory.data() + at, memory.data() + at + n + 1),
+                   portableload(memory.data() + at, memory.data() + at + n + 1),
+                   "loading the halves of " + describe(memory) + " at " + std::to_string(at));
+    }
+    const std::array<std::uint8_t, n> v = randombytes<n>(rng);
+    std::array<std::uint8_t, 3 *n> stored = memory;
+    nativestore(memory.data() + at, memory.data() + at + n + 1, v);
+    portablestore(stored.data() + at, stored.data() + at + n + 1, v);
+    return d + differ(memory, stored,
+                      "storing the halves of " + describe(v) + " at " + std::to_string(at));
+}
+
 std::string zmmdiffers(const zmminstructions &native, const zmminstructions &portable)
 {
     std::mt19937 rng(64); // NOLINT(cert-msc51-cpp): a fixed seed, so failures repeat
@@ -407,6 +466,10 @@ std::string zmmdiffers(const zmminstructions &native, const zmminstructions &por
         const bytes64 b = randombytes<64>(rng);
         d = differ(native.vpermt2b(a, idx, b), portable.vpermt2b(a, idx, b),
                    "vpermt2b of " + describe(a) + ", index " + describe(idx) + ", " + describe(b));
+    }
+    for (std::size_t at = 0; at < 16 && d.empty(); ++at) {
+        d = halvesdiffer<64>(native.loadu2x256, portable.loadu2x256, native.storeu2x256,
+                             portable.storeu2x256, at, rng);
     }
     return d;
 }
@@ -434,22 +497,24 @@ std::string ymmdiffers(const ymminstructions &native, const ymminstructions &por
         d += differ(native.loadu2x128(p, p + 32), portable.loadu2x128(p, p + 32),
                     "loadu2x128 of " + describe(memory) + " at " +
                         std::to_string(p - memory.data()));
+        d += halvesdiffer<32>(nullptr, nullptr, native.storeu2x128, portable.storeu2x128,
+                              static_cast<std::size_t>(round % 16), rng);
     }
     return d;
 }
 
 TEST(gfninative, avx512_instructions_equal_their_definitions)
 {
-    if (const std::string why = gfnilacks(); !why.empty()) {
-        GTEST_SKIP() << why;
+    if (!bitplanes::hasgfniavx512()) {
+        GTEST_SKIP() << "the processor lacks GFNI and AVX-512 VBMI";
     }
     EXPECT_EQ(zmmdiffers(avx512instructions, portablezmm), "");
 }
 
 TEST(gfninative, avx2_instructions_equal_their_definitions)
 {
-    if (const std::string why = gfniavx2lacks(); !why.empty()) {
-        GTEST_SKIP() << why;
+    if (!bitplanes::hasgfniavx2()) {
+        GTEST_SKIP() << "the processor lacks GFNI and AVX2";
     }
     EXPECT_EQ(ymmdiffers(avx2instructions, portableymm), "");
 }

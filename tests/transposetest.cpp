@@ -1,7 +1,10 @@
-// gatherlsb8 and the block kernel against the bit-by-bit model of the planes.
+// gatherlsb8 and the block kernel against the bit-by-bit model of the planes;
+// and the library's planes of the test vector against the program's.
 
 #include "transpose.h"
+#include "bitplanes.h"
 #include "model.h"
+#include "testvector.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +119,20 @@ TEST(transposeblock16, matches_the_model_on_random_inputs)
         transposeall(input, planes.data());
         ASSERT_EQ(planes, modelof(input)) << "round " << round;
     }
+}
+
+// For 256 16-bit elements, the library's planes are the program's plane
+// buffer: the test vector through bitplanes_transpose, into a buffer that
+// held other bytes, against the model and against the kernel's own buffer.
+TEST(library, planes_of_the_test_vector_are_the_programs_plane_buffer)
+{
+    std::vector<std::uint8_t> planes(512, 0x5a);
+    ASSERT_EQ(bitplanes_transpose(testvector512, 256, 2, planes.data(), planes.size()),
+              BITPLANES_OK);
+    EXPECT_EQ(planes, modelof(testvector512));
+    std::vector<std::uint8_t> kernel(512, 0);
+    transposeall(testvector512, kernel.data());
+    EXPECT_EQ(planes, kernel);
 }
 
 } // namespace

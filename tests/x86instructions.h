@@ -1,5 +1,5 @@
 // The instructions of the GFNI transpositions on byte arrays, made from the
-// ops the transpositions are written over (bench/gfniops.h), so that each
+// ops the transpositions are written over (lib/gfniops.h), so that each
 // native instruction can be set beside its portable definition: every
 // operand goes in through the ops' own load, and the result comes out
 // through their store. The immediate, a constant in the instruction, is
@@ -17,6 +17,8 @@ using bytes64 = std::array<std::uint8_t, 64>;
 
 // Those of the form on 64-byte registers (AVX-512 with VBMI).
 struct zmminstructions {
+    bytes64 (*loadu2x256)(const std::uint8_t *high, const std::uint8_t *low);
+    void (*storeu2x256)(std::uint8_t *high, std::uint8_t *low, const bytes64 &v);
     bytes64 (*vpermt2b)(const bytes64 &a, const bytes64 &idx, const bytes64 &b);
     bytes64 (*gf2p8affineqb)(const bytes64 &x, const bytes64 &a, std::uint8_t imm);
     bytes64 (*gf2p8affineqbmasked)(const bytes64 &src, std::uint64_t k, const bytes64 &x,
@@ -26,6 +28,7 @@ struct zmminstructions {
 // Those of the form on 32-byte registers (AVX2).
 struct ymminstructions {
     bytes32 (*loadu2x128)(const std::uint8_t *high, const std::uint8_t *low);
+    void (*storeu2x128)(std::uint8_t *high, std::uint8_t *low, const bytes32 &v);
     bytes32 (*vpshufb)(const bytes32 &a, const bytes32 &control);
     bytes32 (*vpunpcklbw)(const bytes32 &a, const bytes32 &b);
     bytes32 (*vpunpckhbw)(const bytes32 &a, const bytes32 &b);
@@ -75,6 +78,12 @@ constexpr zmminstructions zmminstructionsof()
 {
     using on = onbytes<ops, 64>;
     return {
+        [](const std::uint8_t *high, const std::uint8_t *low) {
+            return on::out(ops::loadu2x256(high, low));
+        },
+        [](std::uint8_t *high, std::uint8_t *low, const bytes64 &v) {
+            ops::storeu2x256(high, low, on::in(v));
+        },
         [](const bytes64 &a, const bytes64 &idx, const bytes64 &b) {
             return on::out(ops::vpermt2b(on::in(a), on::in(idx), on::in(b)));
         },
@@ -96,6 +105,9 @@ constexpr ymminstructions ymminstructionsof()
     return {
         [](const std::uint8_t *high, const std::uint8_t *low) {
             return on::out(ops::loadu2x128(high, low));
+        },
+        [](std::uint8_t *high, std::uint8_t *low, const bytes32 &v) {
+            ops::storeu2x128(high, low, on::in(v));
         },
         [](const bytes32 &a, const bytes32 &control) {
             return on::out(ops::vpshufb(on::in(a), on::in(control)));

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace x86portable {
+namespace bitplanes::x86portable {
 
 // A vector register of n bytes; byte 0 comes from the lowest address. Wider
 // elements are little-endian: qword j is bytes 8j to 8j + 7, byte 8j its
@@ -55,6 +55,38 @@ inline ymm loadu2x128(const std::uint8_t *high, const std::uint8_t *low)
         r.byte[16 + i] = high[i];
     }
     return r;
+}
+
+// vmovdqu of the lower 128-bit lane to low, then vextracti128 m128, ymm, 1
+// of the upper one to high.
+inline void storeu2x128(std::uint8_t *high, std::uint8_t *low, ymm v)
+{
+    for (int i = 0; i < 16; ++i) {
+        low[i] = v.byte[i];
+        high[i] = v.byte[16 + i];
+    }
+}
+
+// vmovdqu ymm, then vinserti64x4 zmm, zmm, m256, 1: 32 bytes from low into
+// the lower 256-bit half, 32 bytes from high into the upper one.
+inline zmm loadu2x256(const std::uint8_t *high, const std::uint8_t *low)
+{
+    zmm r;
+    for (int i = 0; i < 32; ++i) {
+        r.byte[i] = low[i];
+        r.byte[32 + i] = high[i];
+    }
+    return r;
+}
+
+// vmovdqu of the lower 256-bit half to low, then vextracti64x4 m256, zmm, 1
+// of the upper one to high.
+inline void storeu2x256(std::uint8_t *high, std::uint8_t *low, zmm v)
+{
+    for (int i = 0; i < 32; ++i) {
+        low[i] = v.byte[i];
+        high[i] = v.byte[32 + i];
+    }
 }
 
 // vpshufb: a byte shuffle within each 128-bit lane. Byte i of the result is
@@ -171,4 +203,4 @@ inline zmm vpermt2b(zmm a, zmm idx, zmm b)
     return r;
 }
 
-} // namespace x86portable
+} // namespace bitplanes::x86portable
