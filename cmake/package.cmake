@@ -25,6 +25,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/road.svg ${PROJECT_SOURCE_DIR}/docs/pla
               ${PROJECT_SOURCE_DIR}/docs/explorer-1280.png
               ${PROJECT_SOURCE_DIR}/docs/explorer-375.png
               ${PROJECT_SOURCE_DIR}/docs/explorer-375-machine.png ${PROJECT_SOURCE_DIR}/docs/layers.md
+              ${PROJECT_SOURCE_DIR}/docs/library.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT program)
 
 # The Debian package's own files, left out of a plain cmake --install.
@@ -65,21 +66,29 @@ set(CPACK_PACKAGE_NAME bitplanes)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL program debian)
-set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+# The program's package, bitplanes, of its two components; the library's
+# components make packages of their own (cmake/library.cmake).
+list(APPEND CPACK_COMPONENTS_ALL program debian)
+set(CPACK_COMPONENT_PROGRAM_GROUP bitplanes)
+set(CPACK_COMPONENT_DEBIAN_GROUP bitplanes)
+set(CPACK_DEBIAN_BITPLANES_PACKAGE_NAME bitplanes)
+set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${debarch})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_CONTACT "bitplanes developers <bitplanes@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "bit-plane transpose of 16-bit data on byte vectors, step by step")
+# Each package's summary is the first line of its description: cpack would
+# put one CPACK_PACKAGE_DESCRIPTION_SUMMARY before every package's.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "bitplanes shows how to transpose 16-bit data into bit planes with the
+    "bit-plane transpose of 16-bit data on byte vectors, step by step
+bitplanes shows how to transpose 16-bit data into bit planes with the
 byte-vector (NEON) unit of an ARM processor. It transposes a fixed test
 vector of 256 elements into 16 planes of 256 bits, block by block, printing
 the vectors each block is loaded into and the byte each pass gathers, then
 the finished planes: the same 624 lines on every run and every processor.")
-# The Depends line is read off the program as built, when cpack runs.
+# The Depends lines are read off the program and the library as built, when
+# cpack runs.
 # The same tree makes the same package, byte for byte: cpack dates what it
 # writes (archive members, file times) by SOURCE_DATE_EPOCH when it is set,
 # and otherwise by the clock. Unless the caller sets it, it is the date of
@@ -93,9 +102,10 @@ if(failed OR NOT changelogepoch MATCHES "^[0-9]+$")
 endif()
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpackdepends.cmake)
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/cpackdepends.cmake CONTENT
-"set(program \"$<TARGET_FILE:bitplanes>\")
-set(readelf \"${CMAKE_READELF}\")
+"set(readelf \"${CMAKE_READELF}\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/debdepends.cmake\")
+debdepends(\"$<TARGET_FILE:bitplanes>\" CPACK_DEBIAN_BITPLANES_PACKAGE_DEPENDS)
+debdepends(\"$<TARGET_FILE:libbitplanes>\" CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS)
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} ${changelogepoch})
 endif()

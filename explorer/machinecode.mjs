@@ -1,5 +1,5 @@
 // Writes the mapping of GCC's ARM kernel (explorer/machinecode/<target>.json,
-// which tests/kernelmap.sh makes) in the compact form the page embeds: the
+// which tests/kernelmap.py makes) in the compact form the page embeds: the
 // same facts, with each per-instruction field as one string rather than a
 // key on each of 256 objects, so that both targets fit in the page.
 //
@@ -13,7 +13,9 @@
 // "values" and "vectors" (by index, for the instructions that have them);
 // and per core, its cycles, block and floor, and "timeline": for each
 // instruction, the cycles the mapping's "columns" name (dispatch, issue,
-// ready), two hexadecimal digits each.
+// ready), two hexadecimal digits each; and "reads": the cycle each register
+// read is ready for its reader, in the order "reads" lists them, two
+// hexadecimal digits each.
 //
 // Usage: node machinecode.mjs OUT MAPPING...
 import { readFileSync, writeFileSync } from "node:fs";
@@ -58,9 +60,18 @@ function compact(mapping) {
       );
     }
     const times = core.instructions.flatMap((row) => row.map((value) => cycle(value, name)));
+    const ready = instructions.flatMap((ins, i) =>
+      Object.keys(ins.reads).map((register) => cycle(core.reads[i][register], name)),
+    );
     return [
       name,
-      { cycles: core.cycles, block: core.block, floor: core.floor, timeline: times.join("") },
+      {
+        cycles: core.cycles,
+        block: core.block,
+        floor: core.floor,
+        timeline: times.join(""),
+        reads: ready.join(""),
+      },
     ];
   });
   return {

@@ -70,8 +70,10 @@ programonly=(run)
 # lintian, mandoc, man-db or chromium the cycle tests, the figure rendering
 # test, the package and manual page checks and the explorer's browser test
 # say they skipped. dpkg-dev's dpkg-shlibdeps checks the amd64 package's
-# Depends when it is there.
+# Depends when it is there. Without pkgconf, libzstd-dev or zstd, the
+# library's consumer and README tests and the compression example skip.
 tools="ninja-build llvm librsvg2-bin lintian mandoc man-db dpkg-dev chromium"
+tools+=" pkgconf libzstd-dev zstd"
 # The Node.js the page's tools need; tests/node pins the one installed.
 nodeleast=20.19
 

@@ -29,7 +29,12 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$work/rendered" 2>"$work/warnings"
-if [ -s "$work/warnings" ] || ! grep -q '^NAME$' "$work/rendered" || ! grep -q '^EXIT STATUS$' "$work/rendered"; then
+# A command's page says how it exits, a function's what it returns.
+outcome="EXIT STATUS"
+if gzip -dcf "$page" | grep -qE '^\.TH +[^ ]+ +3 '; then
+    outcome="RETURN VALUE"
+fi
+if [ -s "$work/warnings" ] || ! grep -q '^NAME$' "$work/rendered" || ! grep -qx "$outcome" "$work/rendered"; then
     cat "$work/warnings" >&2
     echo "man does not render $page cleanly" >&2
     exit 1

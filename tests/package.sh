@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds this build's Debian package with cpack, twice, which must give the
-# same bytes (or takes DEB as given), and checks it: its name, Architecture
-# and Depends; that it holds exactly the program, the manual page and the
-# documentation; that lintian finds no error in it; and, unpacked with
-# dpkg-deb, that its program is the build's own, stripped, for the package's
-# architecture, and prints what the build's program prints, 624 lines, that
-# its manual page is clean, and that every gzipped file in it is as gzip -n
-# makes it, with no file name or time in its header. Depends must
+# Builds this build's Debian packages with cpack, twice, which must give the
+# same bytes (or takes DEB as given), and checks the program's, bitplanes:
+# its name, Architecture and Depends; that it holds exactly the program, the
+# manual page and the documentation; that lintian finds no error in it; and,
+# unpacked with dpkg-deb, that its program is the build's own, stripped, for
+# the package's architecture, and prints what the build's program prints, 624
+# lines, that its manual page is clean, and that every gzipped file in it is
+# as gzip -n makes it, with no file name or time in its header. Depends must
 # be what the program needs: each library it names, at the least version
 # that has every symbol version it uses; where Debian's dpkg-shlibdeps can
 # read the program (a package for this machine), its answer too.
@@ -48,9 +48,11 @@ if [ -z "$deb" ]; then
         cpack --config "$build/CPackConfig.cmake" -B "$work/$out" >"$work/cpack.log" 2>&1 ||
             { cat "$work/cpack.log" >&2; exit 1; }
     done
-    deb=$(ls "$work"/out/*.deb)
-    cmp -s "$deb" "$work/again/$(basename "$deb")" ||
-        fault "two packages made from the same tree differ: $(cmp "$deb" "$work/again/$(basename "$deb")" 2>&1)"
+    deb=$(ls "$work"/out/bitplanes_*.deb)
+    for made in "$work"/out/*.deb; do
+        cmp -s "$made" "$work/again/$(basename "$made")" ||
+            fault "two packages made from the same tree differ: $(cmp "$made" "$work/again/$(basename "$made")" 2>&1)"
+    done
 fi
 version=$(dpkg-deb -f "$deb" Version)
 echo "$(basename "$deb"): $(dpkg-deb -f "$deb" Package) $version $(dpkg-deb -f "$deb" Architecture)"
@@ -69,6 +71,7 @@ usr/share/doc/bitplanes/docs/explorer-1280.png
 usr/share/doc/bitplanes/docs/explorer-375-machine.png
 usr/share/doc/bitplanes/docs/explorer-375.png
 usr/share/doc/bitplanes/docs/layers.md
+usr/share/doc/bitplanes/docs/library.md
 usr/share/doc/bitplanes/docs/planes.svg
 usr/share/doc/bitplanes/docs/road.svg
 usr/share/man/man1/bitplanes.1.gz"

@@ -19,7 +19,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log" >&2; exit 1; }
-deb=$(ls "$work"/out/*.deb)
+deb=$(ls "$work"/out/bitplanes_*.deb)
 shift 2
 
 # The package as built, which also tells whether the tools are here.

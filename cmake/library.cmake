@@ -1,0 +1,152 @@
+# Installing libbitplanes as C libraries are installed on Debian: the shared
+# library and its SONAME link (component library), and for building against
+# it (component development) the header, the link libbitplanes.so, the static
+# library, a CMake package and a pkg-config file, and the manual pages of
+# section 3. cmake/package.cmake makes them the packages libbitplanes1 and
+# libbitplanes-dev.
+
+# The libraries in Debian's multiarch directory (lib/x86_64-linux-gnu, ...),
+# where Debian's own builds put them, whatever the prefix: GNUInstallDirs
+# does so only for /usr, and a package is made from a build for /usr/local.
+# A build directory configured before keeps GNUInstallDirs' "lib" in its
+# cache: that one value is taken as unset.
+if(CMAKE_LIBRARY_ARCHITECTURE AND (NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR}
+                                   OR "$CACHE{CMAKE_INSTALL_LIBDIR}" STREQUAL "lib"))
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH
+      "Object code libraries (lib/<multiarch>, as on Debian)" FORCE)
+endif()
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# The library's version, from its header, where a program compiled against it
+# reads it.
+file(STRINGS ${PROJECT_SOURCE_DIR}/lib/include/bitplanes.h versionlines
+     REGEX "^#define BITPLANES_VERSION_(MAJOR|MINOR|PATCH) [0-9]+$")
+string(REGEX REPLACE "[^;]*_MAJOR ([0-9]+);[^;]*_MINOR ([0-9]+);[^;]*_PATCH ([0-9]+)" "\\1.\\2.\\3"
+       BITPLANES_LIBRARY_VERSION "${versionlines}")
+if(NOT BITPLANES_LIBRARY_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+  message(FATAL_ERROR "lib/include/bitplanes.h defines no BITPLANES_VERSION_MAJOR, _MINOR and _PATCH")
+endif()
+
+# The shared library runs with the C library alone. Debian's tools read what
+# it runs with off its dynamic section, and take a library that names not
+# even the C library for one linked wrongly: --as-needed would leave it out
+# where no method calls into it. The compiler's helpers (division on an
+# ARMv7-A without a divide instruction) are linked in, not left to
+# libgcc_s.so.1.
+if(TARGET libbitplanes)
+  target_link_options(libbitplanes PRIVATE -static-libgcc
+                      -Wl,--push-state,--no-as-needed,-lc,--pop-state)
+endif()
+
+set(cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/bitplanes)
+install(TARGETS libbitplanes-static EXPORT bitplanes ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        COMPONENT development INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(TARGET libbitplanes)
+  install(TARGETS libbitplanes EXPORT bitplanes
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
+                  NAMELINK_COMPONENT development
+          INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/lib/include/bitplanes.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+install(EXPORT bitplanes NAMESPACE bitplanes:: FILE bitplanesTargets.cmake DESTINATION ${cmakedir}
+        COMPONENT development)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/bitplanesConfigVersion.cmake
+                                 VERSION ${BITPLANES_LIBRARY_VERSION}
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_SOURCE_DIR}/lib/bitplanesConfig.cmake
+              ${PROJECT_BINARY_DIR}/bitplanesConfigVersion.cmake
+        DESTINATION ${cmakedir} COMPONENT development)
+
+# bitplanes.pc names the prefix the files are installed under, which
+# cmake --install --prefix may change after configuring: it is written as
+# they are installed.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(pclibdir "${CMAKE_INSTALL_LIBDIR}")
+else()
+  set(pclibdir "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(pcincludedir "${CMAKE_INSTALL_INCLUDEDIR}")
+else()
+  set(pcincludedir "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+install(CODE "set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+set(libdir [[${pclibdir}]])
+set(includedir [[${pcincludedir}]])
+set(version ${BITPLANES_LIBRARY_VERSION})
+configure_file([[${PROJECT_SOURCE_DIR}/lib/bitplanes.pc.in]] [[${PROJECT_BINARY_DIR}/bitplanes.pc]] @ONLY)"
+        COMPONENT development)
+install(FILES ${PROJECT_BINARY_DIR}/bitplanes.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+        COMPONENT development)
+
+# The manual page of section 3, gzipped as Debian ships them, and a link to
+# it under the name of each call that bitplanes.h declares, so that
+# man bitplanes_transpose finds it.
+configure_file(${PROJECT_SOURCE_DIR}/docs/bitplanes.3.in ${PROJECT_BINARY_DIR}/bitplanes.3 @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man3/bitplanes.3.gz
+                   COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/bitplanes.3 > man3/bitplanes.3.gz
+                   DEPENDS ${PROJECT_BINARY_DIR}/bitplanes.3
+                   WORKING_DIRECTORY ${PROJECT_BINARY_DIR} VERBATIM)
+add_custom_target(librarymanpage ALL DEPENDS ${PROJECT_BINARY_DIR}/man3/bitplanes.3.gz)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man3)
+file(STRINGS ${PROJECT_SOURCE_DIR}/lib/include/bitplanes.h declarations
+     REGEX "^BITPLANES_API .*[a-z_]+\\(")
+set(manlinks "")
+foreach(declaration IN LISTS declarations)
+  string(REGEX REPLACE ".*[ *](bitplanes_[a-z_]+)\\(.*" "\\1" call "${declaration}")
+  file(CREATE_LINK bitplanes.3.gz ${PROJECT_BINARY_DIR}/man3/${call}.3.gz SYMBOLIC)
+  list(APPEND manlinks ${PROJECT_BINARY_DIR}/man3/${call}.3.gz)
+endforeach()
+install(FILES ${PROJECT_BINARY_DIR}/man3/bitplanes.3.gz ${manlinks}
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
+
+# The Debian packages libbitplanes1 and libbitplanes-dev, made with the
+# program's (cmake/package.cmake), each with the copyright file and the
+# changelog that Debian asks of every package. (WebAssembly has no shared
+# library, and no package.)
+if(NOT TARGET libbitplanes)
+  return()
+endif()
+get_target_property(soversion libbitplanes SOVERSION)
+set(runtimepackage libbitplanes${soversion})
+list(APPEND CPACK_COMPONENTS_ALL library development)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${runtimepackage})
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libbitplanes-dev)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SOURCE bitplanes)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SOURCE bitplanes)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${runtimepackage} (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
+    "bit-plane transposition of little-endian elements, both ways
+libbitplanes transposes any number of 1-, 2-, 4- or 8-byte little-endian
+elements into their bit planes, and back, with the fastest method of the
+processor it runs on, chosen once at run time. Bit planes are what
+compressors of typed data, image codecs and column stores work on.
+.
+This package holds the shared library.")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+    "bit-plane transposition of little-endian elements: development files
+libbitplanes transposes any number of 1-, 2-, 4- or 8-byte little-endian
+elements into their bit planes, and back, with the fastest method of the
+processor it runs on, chosen once at run time.
+.
+This package holds what a program is built with: the header bitplanes.h,
+the static library, the files pkg-config and CMake's find_package read, and
+the manual page of the calls.")
+# What the package tells dpkg: the symbols a program may use and the least
+# version of the package that has each (symbols, and shlibs for tools that
+# read only that), and that the library cache is to be rebuilt (triggers).
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/packaging/${runtimepackage}/symbols
+    ${PROJECT_SOURCE_DIR}/packaging/${runtimepackage}/shlibs
+    ${PROJECT_SOURCE_DIR}/packaging/${runtimepackage}/triggers)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${runtimepackage} COMPONENT library
+        EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libbitplanes-dev COMPONENT development
+        EXCLUDE_FROM_ALL)
