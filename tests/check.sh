@@ -151,24 +151,29 @@ stopped() {
 }
 trap 'stopped $LINENO "$BASH_COMMAND"' ERR
 
-# The processor time, user and system, of the commands the shell PID has run
-# and waited for, in clock ticks (a hundredth of a second): the fields after
-# the command's name in /proc.
-cputime() { sed -E 's/.*\) //' "/proc/$1/stat" | awk '{ print $14 + $15 }'; }
 # Runs a command with its output in $logs/NAME.log, shown if it fails, and
 # the seconds it took, on the clock and of processor time, in times.txt and,
-# on the clock, in steptook.
+# on the clock, in steptook. It runs in a subshell of its own, whose
+# processor time, its own and that of all it ran (in clock ticks, a
+# hundredth of a second), /proc gives after the command's name: that is the
+# step's alone, though other steps run beside it.
 logged() {
-    local name=$1 status=0 start=${EPOCHREALTIME/./} shell=$BASHPID cpu usecs
+    local name=$1 status=0 start=${EPOCHREALTIME/./} usecs ticks
     shift
     stepsrun=$((stepsrun + 1))
-    cpu=$(cputime "$shell")
-    "$@" >"$logs/$name.log" 2>&1 || status=$?
+    (
+        "$@" >"$logs/$name.log" 2>&1 || status=$?
+        read -r ticks <"/proc/$BASHPID/stat"
+        read -ra ticks <<<"${ticks##*) }"
+        echo $((ticks[11] + ticks[12] + ticks[13] + ticks[14])) >"$logs/$name.ticks"
+        exit "$status"
+    ) || status=$?
     usecs=$((${EPOCHREALTIME/./} - start))
     steptook=$(((usecs + 500000) / 1000000))
-    cpu=$(($(cputime "$shell") - cpu))
+    read -r ticks <"$logs/$name.ticks" || ticks=0
+    rm -f "$logs/$name.ticks"
     printf '%-24s %6d.%d s %6d.%d s\n' "$name" $((usecs / 1000000)) $((usecs / 100000 % 10)) \
-        $((cpu / 100)) $((cpu / 10 % 10)) >>"$logs/times.txt"
+        $((ticks / 100)) $((ticks / 10 % 10)) >>"$logs/times.txt"
     [ "$status" -ne 0 ] || return 0
     echo "== $name failed:"
     cat "$logs/$name.log"
@@ -268,11 +273,13 @@ late=$({
 } | grep -vxF -f <(for t in "${!needs[@]}"; do
     [[ " ${nodetargets[*]} " == *" $t "* ]] || printf '%s\n' ${needs[$t]}
 done))
-updated=false
+rm -f "$logs/apt-updated"
 installpackages() {
     export DEBIAN_FRONTEND=noninteractive
-    $updated || apt-get update -qq
-    updated=true
+    if [ ! -e "$logs/apt-updated" ]; then
+        apt-get update -qq
+        : >"$logs/apt-updated"
+    fi
     apt-get install -y -qq --no-install-recommends "$@"
 }
 wanted=$(packages $(missing $tools $(allneeds)))
