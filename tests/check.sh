@@ -62,7 +62,9 @@ declare -A needs=(
 # The presets built and tested, in this order. Every configure preset of
 # CMakePresets.json is one of them or of programonly: a preset that is
 # neither fails the run, so that a new one cannot go untested unnoticed.
-targets=(host portable asan armhf aarch64 host-clang armhf-clang aarch64-clang wasm)
+# wasm's suite, the longest (it opens the page in a browser), runs beside
+# the builds after it; by then what it needs has installed in the background.
+targets=(host portable asan armhf aarch64 wasm host-clang armhf-clang aarch64-clang)
 # Built without tests (it has none), its program's output compared.
 programonly=(run)
 # Installed when missing, but no target needs them: without ninja the build
