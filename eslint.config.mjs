@@ -1,6 +1,6 @@
-// ESLint's recommended rules for every script of the project: the page's,
-// which runs in a browser as a classic script, and the Node modules that
-// run and test it.
+// ESLint's recommended rules for every script of the project: the page's
+// modules, which run in a browser (and the readers among them in Node too),
+// and the Node modules that build, run and test it.
 import js from "@eslint/js";
 import globals from "globals";
 
@@ -8,8 +8,8 @@ export default [
   { ignores: ["build/", "node_modules/"] },
   js.configs.recommended,
   {
-    files: ["explorer/explorer.js"],
-    languageOptions: { sourceType: "script", globals: globals.browser },
+    files: ["explorer/js/*.js"],
+    languageOptions: { sourceType: "module", globals: globals.browser },
   },
   {
     files: ["**/*.mjs"],

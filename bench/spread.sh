@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the benchmark RUNS times (default 5), each time as the README runs it
+# Runs the benchmark RUNS times (default 5), each time as docs/speed.md runs it
 # (medians of 5 repetitions), and prints for each row the lowest and highest
 # of those medians, and of how many times faster than the kernel on the
 # build's native layer the row was in the same run: one run's figures on a
@@ -41,10 +41,13 @@ awk -v runs="$runs" -v kernel="${kernel:-kernel/portable}" '
                 if (run == 1 || r > rhigh[b]) rhigh[b] = r
             }
         }
+        # The first column as wide as the longest row name.
+        width = length("benchmark")
+        for (i = 1; i <= rows; i++) if (length(order[i]) > width) width = length(order[i])
         printf "%d runs: time per 512 bytes, and times faster than %s in the same run\n", runs, kernel
-        printf "%-16s %24s %20s\n", "benchmark", "time (ns)", "times faster"
+        printf "%-*s %25s %20s\n", width, "benchmark", "time (ns)", "times faster"
         for (i = 1; i <= rows; i++) {
             b = order[i]
-            printf "%-16s %11.4g to %-10.4g %8.3g to %-8.3g\n", b, low[b], high[b], rlow[b], rhigh[b]
+            printf "%-*s %11.4g to %-10.4g %8.3g to %-8.3g\n", width, b, low[b], high[b], rlow[b], rhigh[b]
         }
     }' "$results"

@@ -1,6 +1,7 @@
-# Installing and packaging: the program in bin/, its manual page, and the
-# README with what it links to (its figures, the explorer's screenshot and
-# the guide to adding a layer) in the documentation directory; nothing else.
+# Installing and packaging: the program in bin/, its manual page, and in the
+# documentation directory a README for the program's users (docs/program.md)
+# with the two figures it shows; nothing else. The project's own README and
+# docs/ pages are for those who build it, and stay in the source tree.
 # A Debian package (cpack -G DEB, or cpack --preset host, armhf or aarch64)
 # adds what Debian asks of every package: a copyright file and a changelog.
 include(GNUInstallDirs)
@@ -17,16 +18,12 @@ add_custom_target(manpage ALL DEPENDS ${PROJECT_BINARY_DIR}/bitplanes.1.gz)
 install(TARGETS bitplanes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES ${PROJECT_BINARY_DIR}/bitplanes.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT program)
-# What the README links to beside it as in the source tree, so that its links
-# hold (tests/installedlinks.sh checks them).
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
-        COMPONENT program)
+# The figures beside the README, as they are beside docs/program.md in the
+# source tree, so that its links hold (tests/installedlinks.sh checks them).
+install(FILES ${PROJECT_SOURCE_DIR}/docs/program.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        RENAME README.md COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/road.svg ${PROJECT_SOURCE_DIR}/docs/planes.svg
-              ${PROJECT_SOURCE_DIR}/docs/explorer-1280.png
-              ${PROJECT_SOURCE_DIR}/docs/explorer-375.png
-              ${PROJECT_SOURCE_DIR}/docs/explorer-375-machine.png ${PROJECT_SOURCE_DIR}/docs/layers.md
-              ${PROJECT_SOURCE_DIR}/docs/library.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT program)
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 
 # The Debian package's own files, left out of a plain cmake --install.
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelog LIMIT_COUNT 1)

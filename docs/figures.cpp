@@ -1,6 +1,6 @@
-// Draws the README's two figures: road.svg, the road of block 0 from its
-// input bytes to the plane buffer, from the block's trace as the program
-// prints it (read on standard input) and, for the steps inside pass 0's
+// Draws the two figures of the README and the docs: road.svg, the road of
+// block 0 from its input bytes to the plane buffer, from the block's trace as
+// the program prints it (read on standard input) and, for the steps inside pass 0's
 // first gather, which the program does not print, from what the stepped
 // kernel reports; and planes.svg, the sixteen planes as a bitmap, from the
 // program's dump of the plane buffer. It draws nothing, and fails, unless the
@@ -104,7 +104,9 @@ const char *const style = R"(<style>
   .high { fill: #fff1e5; stroke: #bc4c00; }
   .empty { fill: #f6f8fa; stroke: #d0d7de; stroke-dasharray: 2 2; }
   .cell { fill: #f6f8fa; stroke: #d0d7de; }
-  .bit { fill: #cf222e; font-weight: bold; }
+  .tag { font-size: 9px; }
+  .l0 { fill: #ffd8a8; } .l1 { fill: #a5d8ff; } .l2 { fill: #b2f2bb; } .l3 { fill: #ffec99; }
+  .l4 { fill: #d0bfff; } .l5 { fill: #ffc9c9; } .l6 { fill: #e9ecef; } .l7 { fill: #96f2d7; }
   .one { fill: #1f2328; }
   .zero { fill: #eaeef2; }
   .mark { stroke: #0969da; stroke-width: 1; stroke-opacity: 0.7; }
@@ -177,24 +179,6 @@ private:
     std::ostringstream body_;
 };
 
-// A binary byte with one digit, bit `mark` (0 the least significant), drawn in
-// the highlight colour; mark < 0 highlights nothing.
-std::string markedbinary(unsigned v, int mark)
-{
-    std::string s;
-    const std::string digits = binary(v);
-    for (int i = 0; i < 8; ++i) {
-        const int bit = 7 - i;
-        if (bit == mark) {
-            s += "<tspan class=\"bit\">" + digits.substr(static_cast<std::size_t>(i), 1) +
-                 "</tspan>";
-        } else {
-            s += digits[static_cast<std::size_t>(i)];
-        }
-    }
-    return s;
-}
-
 // Every instruction the stepped kernel reports, with its lanes.
 struct kernelrecord {
     kernelstep what;
@@ -203,14 +187,135 @@ struct kernelrecord {
 };
 std::vector<kernelrecord> kernelrecords;
 
+lanes8 lanesof(bytevec8 v)
+{
+    return {getlanevec8<0>(v), getlanevec8<1>(v), getlanevec8<2>(v), getlanevec8<3>(v),
+            getlanevec8<4>(v), getlanevec8<5>(v), getlanevec8<6>(v), getlanevec8<7>(v)};
+}
+
 // The stepped kernel's reporter: keeps each instruction with its lanes.
 void recordstep(kernelstep what, unsigned j, unsigned k, unsigned v, bytevec8 result,
                 unsigned /*offset*/)
 {
-    const lanes8 lanes = {getlanevec8<0>(result), getlanevec8<1>(result), getlanevec8<2>(result),
-                          getlanevec8<3>(result), getlanevec8<4>(result), getlanevec8<5>(result),
-                          getlanevec8<6>(result), getlanevec8<7>(result)};
-    kernelrecords.push_back({what, j, k, v, lanes});
+    kernelrecords.push_back({what, j, k, v, lanesof(result)});
+}
+
+// Which lanes of its operand each lane of the kernel's pairwise add, with one
+// register as both operands, sums: bit s of lane r is set when r sums lane s.
+// Learnt from the add itself, run on a vector with a one in lane s alone.
+lanes8 pairwisesums()
+{
+    lanes8 sums{};
+    for (unsigned s = 0; s < 8; ++s) {
+        std::uint8_t probe[8] = {};
+        probe[s] = 1;
+        const bytevec8 v = loadvec8(probe);
+        const lanes8 sum = lanesof(paddvec8(v, v));
+        for (unsigned r = 0; r < 8; ++r) {
+            sums[r] |= sum[r] != 0 ? 1U << s : 0U;
+        }
+    }
+    return sums;
+}
+
+// For each lane of a vector in the gather, the lane each of its bits was
+// loaded in, or -1 for a bit that holds no gathered bit.
+using lanetags = std::array<std::array<int, 8>, 8>;
+
+lanetags notags()
+{
+    lanetags tags{};
+    for (auto &lane : tags) {
+        lane.fill(-1);
+    }
+    return tags;
+}
+
+// The tags after a pairwise add: each lane holds the bits of the lanes it sums.
+lanetags addtags(const lanetags &before, const lanes8 &sums)
+{
+    lanetags after = notags();
+    for (unsigned r = 0; r < 8; ++r) {
+        for (unsigned s = 0; s < 8; ++s) {
+            if ((sums[r] >> s & 1U) == 0) {
+                continue;
+            }
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                if (before[s][bit] < 0) {
+                    continue;
+                }
+                if (after[r][bit] >= 0) {
+                    fail("lane ", r, " of a pairwise add would sum two gathered bits at bit ", bit);
+                }
+                after[r][bit] = before[s][bit];
+            }
+        }
+    }
+    return after;
+}
+
+// The tags of the gather of pass 0, step by step: in the loaded vector and
+// after the AND, bit 0 of lane i is lane i's; after the shift by the
+// lane-shift vector, bit i; each pairwise add then sums its lanes' tags.
+std::array<lanetags, 6> gathertags(const lanes8 &sums)
+{
+    std::array<lanetags, 6> tags{};
+    tags[0] = notags();
+    tags[2] = notags();
+    for (unsigned i = 0; i < 8; ++i) {
+        tags[0][i][0] = static_cast<int>(i);
+        tags[2][i][i] = static_cast<int>(i);
+    }
+    tags[1] = tags[0];
+    for (std::size_t add = 3; add < 6; ++add) {
+        tags[add] = addtags(tags[add - 1], sums);
+    }
+    return tags;
+}
+
+// The lane pairs lanes 0-3 of the pairwise add sum, "(0,1), (2,3), ...",
+// which lanes 4-7 must sum again, as the figure says.
+std::string pairs(const lanes8 &sums)
+{
+    std::string text;
+    for (unsigned r = 0; r < 4; ++r) {
+        if (sums[r + 4] != sums[r]) {
+            fail("lane ", r + 4, " of the pairwise add does not sum what lane ", r, " sums");
+        }
+        text.append(r == 0 ? "(" : ", (");
+        const char *comma = "";
+        for (unsigned s = 0; s < 8; ++s) {
+            if ((sums[r] >> s & 1U) != 0) {
+                text.append(comma).append(std::to_string(s));
+                comma = ",";
+            }
+        }
+        text.append(")");
+    }
+    return text;
+}
+
+// Every tagged bit of a step of the gather of pass 0 holds bit 0 of the lane
+// the tag names in the loaded vector, and every other bit is 0: what the
+// figure says of a bit is what the kernel computed.
+void checktags(const char *step, const lanes8 &lanes, const lanetags &tags, const lanes8 &loaded)
+{
+    for (unsigned i = 0; i < 8; ++i) {
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            const unsigned want =
+                tags[i][bit] < 0 ? 0U : loaded[static_cast<unsigned>(tags[i][bit])] & 1U;
+            if ((lanes[i] >> bit & 1U) == want) {
+                continue;
+            }
+            if (tags[i][bit] < 0) {
+                fail("bit ", bit, " of lane ", i, " of ", step, " in the gather of lo[0] is 1, ",
+                     "where the figure shows no gathered bit");
+            }
+            fail("bit ", bit, " of lane ", i, " of ", step, " in the gather of lo[0] is ",
+                 lanes[i] >> bit & 1U, ", where the figure tags it with lane ", tags[i][bit],
+                 " of the loaded vector, whose bit 0 is ", want);
+        }
+    }
 }
 
 // What the kernel itself computes from the test vector, everything the
@@ -264,7 +369,8 @@ kernelrun runkernel()
 // Block 0: its four vectors as printed (lo[0], lo[1], hi[0], hi[1]) and the
 // four bytes gathered in pass 0, in the same order.
 void drawroad(const std::array<lanes8, 4> &vectors, const std::array<unsigned, 4> &gathered,
-              const std::array<lanes8, 5> &gather, const std::string &path)
+              const std::array<lanes8, 5> &gather, const std::array<lanetags, 6> &tags,
+              const lanes8 &sums, const std::string &path)
 {
     svg f(820, "The road of block 0: its 32 input bytes, the de-interleaving load into four "
                "eight-lane vectors, pass 0 gathering bit 0 of the eight lanes of lo[0] into one "
@@ -307,67 +413,79 @@ void drawroad(const std::array<lanes8, 4> &vectors, const std::array<unsigned, 4
         f.text(70 + 8 * lw + 12, y + 15, what[v], "note");
     }
 
-    // One gather, bit by bit.
+    // One gather, bit by bit: each byte as it is written, bit 7 on the left,
+    // each gathered bit on the colour of the lane it was loaded in, with the
+    // lane's number under it.
     const double gy = 308;
     f.text(20, gy, "pass 0, gatherlsb8 of lo[0]: bit 0 of lane i becomes bit i of one byte",
            "note");
-    const lanes8 &source = vectors[0];
-    const lanes8 &masked = gather[0];
-    const lanes8 &shifted = gather[1];
-    const lanes8 &sum1 = gather[2];
-    const lanes8 &sum2 = gather[3];
-    const lanes8 &sum3 = gather[4];
-    // Bit 0 is highlighted in the source and after the AND, bit i of lane i
-    // after the shift.
-    struct step {
-        const char *op;
-        const lanes8 *lanes;
-    };
-    const step steps[] = {
-        {"lo[0]", &source},  {"vand", &masked},   {"vshl.u8", &shifted},
-        {"vpadd.i8", &sum1}, {"vpadd.i8", &sum2}, {"vpadd.i8", &sum3},
-    };
+    const char *const ops[] = {"lo[0]", "vand", "vshl.u8", "vpadd.i8", "vpadd.i8", "vpadd.i8"};
+    const lanes8 *const steps[] = {&vectors[0], &gather[0], &gather[1],
+                                   &gather[2],  &gather[3], &gather[4]};
     const double sw = 82;
+    const double cellw = sw - 8;
+    const double cellh = 30;
+    const double bitw = 9;
+    // Where bit `bit` of the lane whose cell starts at x is drawn.
+    const auto bitx = [&](double x, unsigned bit) { return x + 1 + bitw * (7 - bit); };
+    const char *const laneclass[8] = {"l0", "l1", "l2", "l3", "l4", "l5", "l6", "l7"};
     f.text(20, gy + 18,
-           "each vpadd.i8 has one register as both operands: lanes 0-3 sum the lane pairs (0,1), "
-           "(2,3), (4,5), (6,7) above,",
+           "each vpadd.i8 has one register as both operands: lanes 0-3 sum the lane pairs " +
+               pairs(sums) + " above,",
            "note");
-    f.text(20, gy + 34, "and lanes 4-7 the same pairs again (dashed)", "note");
-    const double top = gy + 48;
+    f.text(20, gy + 34,
+           "and lanes 4-7 the same pairs again (dashed); under each gathered bit, the lane it "
+           "was loaded in",
+           "note");
+    const double top = gy + 50;
+    f.text(20, top + 12, "bit", "small");
     for (unsigned i = 0; i < 8; ++i) {
-        f.text(100 + sw * i + sw / 2 - 4, top, "lane " + std::to_string(i), "small", "middle");
+        const double x = 100 + sw * i;
+        f.text(x + cellw / 2, top, "lane " + std::to_string(i), "small", "middle");
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            f.text(bitx(x, bit) + bitw / 2, top + 12, std::to_string(bit), "small tag", "middle");
+        }
     }
-    // The pairwise adds stand further apart, with each lane's two addends
-    // joined to it.
+    // The pairwise adds stand further apart, with each lane's addends joined
+    // to it.
     double rowy[std::size(steps)];
     for (std::size_t s = 0; s < std::size(steps); ++s) {
-        rowy[s] = s == 0 ? top + 8 : rowy[s - 1] + (s >= 3 ? 44 : 26);
+        rowy[s] = s == 0 ? top + 20 : rowy[s - 1] + cellh + (s >= 3 ? 26 : 8);
         const double y = rowy[s];
-        f.text(20, y + 15, steps[s].op);
+        f.text(20, y + 19, ops[s]);
         for (unsigned i = 0; i < 8; ++i) {
-            const unsigned v = (*steps[s].lanes)[i];
-            const int mark = s == 0 || s == 1 ? 0 : s == 2 ? static_cast<int>(i) : -1;
             const double x = 100 + sw * i;
-            f.rect(x, y, sw - 8, 20, "cell");
-            f.text(x + (sw - 8) / 2, y + 14, markedbinary(v, mark), "", "middle");
+            f.rect(x, y, cellw, cellh, "cell");
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                const double bx = bitx(x, bit);
+                const int lane = tags[s][i][bit];
+                if (lane >= 0) {
+                    f.rect(bx, y + 3, bitw, cellh - 6, laneclass[lane]);
+                    f.text(bx + bitw / 2, y + 25, std::to_string(lane), "tag", "middle");
+                }
+                f.text(bx + bitw / 2, y + 14, std::to_string((*steps[s])[i] >> bit & 1U), "",
+                       "middle");
+            }
         }
         // The repeated sums first, so that the first ones are drawn over them.
         for (unsigned i = s >= 3 ? 8 : 0; i-- > 0;) {
-            for (unsigned from : {2 * (i % 4), 2 * (i % 4) + 1}) {
-                f.line(100 + sw * from + (sw - 8) / 2, rowy[s - 1] + 20,
-                       100 + sw * i + (sw - 8) / 2, y, i < 4 ? "pair" : "pairrepeat");
+            for (unsigned from = 0; from < 8; ++from) {
+                if ((sums[i] >> from & 1U) != 0) {
+                    f.line(100 + sw * from + cellw / 2, rowy[s - 1] + cellh,
+                           100 + sw * i + cellw / 2, y, i < 4 ? "pair" : "pairrepeat");
+                }
             }
         }
     }
     // The stores, lane 0 of the gathered lo[0] among them.
-    const double lasty = rowy[std::size(steps) - 1] + 20;
+    const double lasty = rowy[std::size(steps) - 1] + cellh;
     const double py = lasty + 30;
     f.text(150, py - 4,
            "vst1.8: lane 0 of each gathered vector to its place; pass k writes planes k and 8 + "
            "k,",
            "note");
     f.text(150, py + 12, "bytes 2j and 2j + 1 of each (block j = 0 here)", "note");
-    f.arrow(100 + (sw - 8) / 2, lasty + 2, 80 + 10, py + 24);
+    f.arrow(100 + cellw / 2, lasty + 2, 80 + 10, py + 24);
     struct planerow {
         const char *label;
         unsigned left;  // gathered from lo[...]: byte 2j
@@ -404,9 +522,9 @@ void drawroad(const std::array<lanes8, 4> &vectors, const std::array<unsigned, 4
            "bits are distinct, so",
            "note");
     f.text(20, ny + 16,
-           "three pairwise adds sum them without a carry: every lane holds " + binary(sum3[0]) +
-               " = " + hex(sum3[0]) + ", the line \"lo[0] = " + hex(sum3[0]) +
-               ",...\" of the trace.",
+           "three pairwise adds sum them without a carry: every lane holds " +
+               binary(gather[4][0]) + " = " + hex(gather[4][0]) +
+               ", the line \"lo[0] = " + hex(gather[4][0]) + ",...\" of the trace.",
            "note");
     f.text(20, ny + 32,
            "Then vshr.u8 #1 brings bit 1 of every lane to bit 0, and passes 1 to 7 fill planes "
@@ -434,28 +552,30 @@ void drawplanes(const std::vector<unsigned> &buffer, const std::string &path)
     const double bottom = top + 16 * rowh + gap;
     svg f(static_cast<int>(left + 256 * cell + 20),
           "The sixteen planes of the test vector as a bitmap: one row of 256 cells per plane, "
-          "plane 0 at the top, a dark cell where the element's bit is 1, and a mark where each "
-          "block of 16 elements begins; the four quarters of 64 elements are the same. Below, "
-          "elements 0 to 31 of each plane cell by cell, each byte labelled with its value as "
-          "the dump prints it: bit 0 of a byte is its leftmost cell");
+          "plane 0 at the top, element 0 on the left, a dark cell where the element's bit is 1, "
+          "and a mark where each block of 16 elements begins; the four quarters of 64 elements "
+          "are the same. Below, bytes 0 to 3 of each plane cell by cell, each drawn as it is "
+          "written, bit 7 on the left, and labelled with its value as the dump prints it");
     f.text(20, 28, "The sixteen planes: one bit of each of the 256 elements per row", "title");
     f.text(20, 46,
-           "a dark cell where the bit is 1; a mark where each block of 16 elements begins, a red "
-           "one every 64",
+           "element 0 on the left; a dark cell where the bit is 1; a mark where each block of 16 "
+           "elements begins, a red one every 64",
            "note");
     for (unsigned p = 0; p < 16; ++p) {
         const double y = top + rowh * p + (p >= 8 ? gap : 0);
         f.text(20, y + 11, "plane " + std::to_string(p));
-        // Runs of equal bits as one rectangle each.
+        // The row in zeros, and each run of ones over it as one rectangle.
+        f.rect(left, y + 1, cell * 256, rowh - 3, "zero");
         unsigned e = 0;
         while (e < 256) {
-            const bool one = planebit(buffer, p, e);
             unsigned end = e;
-            while (end < 256 && planebit(buffer, p, end) == one) {
+            while (end < 256 && planebit(buffer, p, end)) {
                 ++end;
             }
-            f.rect(left + cell * e, y + 1, cell * (end - e), rowh - 3, one ? "one" : "zero");
-            e = end;
+            if (end > e) {
+                f.rect(left + cell * e, y + 1, cell * (end - e), rowh - 3, "one");
+            }
+            e = end + 1;
         }
     }
     // The marks over the cells, so that they show on ones and zeros alike.
@@ -471,31 +591,31 @@ void drawplanes(const std::vector<unsigned> &buffer, const std::string &path)
            "test vector repeats every 64 elements.",
            "note");
 
-    // Elements 0-31 of each plane: its bytes 0-3, the first four values of
-    // its rows in the dump.
+    // Bytes 0-3 of each plane, elements 0-31, bit by bit: the first four
+    // values of its rows in the dump.
     const double zy = bottom + 64;
     const double zcell = 16;
     const double bytew = 8 * zcell + 14;
     const double zrowh = 16;
-    f.text(20, zy - 4,
-           "Elements 0-31 of each plane, cell by cell: its bytes 0-3, as the dump "
-           "prints them",
-           "title");
-    f.text(
-        20, zy + 14,
-        "element 8m + i is bit i of byte m, lowest bit first: the leftmost cell of a byte is its "
-        "bit 0 (value 1),",
-        "note");
-    f.text(20, zy + 30, "so 5b = 01011011 reads 1,1,0,1,1,0,1,0 from the left", "note");
+    f.text(20, zy - 4, "Bytes 0-3 of each plane, bit by bit, as the dump prints them", "title");
+    f.text(20, zy + 14,
+           "element 8m + i is bit i of byte m; each byte is drawn as it is written, bit 7 on the "
+           "left,",
+           "note");
+    f.text(20, zy + 30,
+           "so byte 0 of plane 0, 5b, reads 01011011 as it is written: elements 7 to 0", "note");
     const double ztop = zy + 66;
+    // Where bit `bit` of byte m is drawn.
+    const auto bitx = [&](unsigned m, unsigned bit) {
+        return left + bytew * m + zcell * (7 - bit);
+    };
     for (unsigned m = 0; m < 4; ++m) {
-        const double x = left + bytew * m;
-        f.text(x + 4 * zcell, ztop - 20,
-               "byte " + std::to_string(m) + ", elements " + std::to_string(8 * m) + "-" +
-                   std::to_string(8 * m + 7),
+        f.text(left + bytew * m + 4 * zcell, ztop - 20,
+               "byte " + std::to_string(m) + ": elements " + std::to_string(8 * m + 7) + "-" +
+                   std::to_string(8 * m),
                "small", "middle");
-        for (unsigned i = 0; i < 8; ++i) {
-            f.text(x + zcell * i + zcell / 2, ztop - 6, std::to_string(i), "small", "middle");
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            f.text(bitx(m, bit) + zcell / 2, ztop - 6, std::to_string(bit), "small", "middle");
         }
     }
     f.text(20, ztop - 6, "bit", "small");
@@ -504,10 +624,9 @@ void drawplanes(const std::vector<unsigned> &buffer, const std::string &path)
         f.text(20, y + 11, "plane " + std::to_string(p));
         std::string values;
         for (unsigned m = 0; m < 4; ++m) {
-            for (unsigned i = 0; i < 8; ++i) {
-                const bool one = planebit(buffer, p, 8 * m + i);
-                f.rect(left + bytew * m + zcell * i, y + 1, zcell - 2, zrowh - 4,
-                       one ? "one" : "zero");
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                const bool one = planebit(buffer, p, 8 * m + bit);
+                f.rect(bitx(m, bit), y + 1, zcell - 2, zrowh - 4, one ? "one" : "zero");
             }
             values += hexvalue(buffer[32 * p + m]) + ",";
         }
@@ -561,7 +680,17 @@ int main(int argc, char **argv)
         fail("lines 593-624 are not the plane buffer the kernel fills");
     }
 
-    drawroad(vectors, gathered, run.gather, dir + "/road.svg");
+    // Each bit the figure tags with a lane holds that lane's bit, as the
+    // kernel computed it, and no other bit is set.
+    const lanes8 sums = pairwisesums();
+    const std::array<lanetags, 6> tags = gathertags(sums);
+    const char *const gathersteps[5] = {"the vand", "the vshl.u8", "the first vpadd.i8",
+                                        "the second vpadd.i8", "the third vpadd.i8"};
+    for (std::size_t s = 0; s < 5; ++s) {
+        checktags(gathersteps[s], run.gather[s], tags[s + 1], run.loaded[0]);
+    }
+
+    drawroad(vectors, gathered, run.gather, tags, sums, dir + "/road.svg");
     drawplanes(buffer, dir + "/planes.svg");
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "transpose.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,11 +29,15 @@ struct steprecord {
     std::uint8_t vector; // 0 to 3: lo[0], lo[1], hi[0], hi[1]
     std::uint8_t lanes[8];
     std::uint16_t offset; // in the plane buffer, for a store
-    std::uint16_t unused;
+    std::uint8_t plane;   // the plane and the byte of it that offset is
+    std::uint8_t byte;
 };
 
 constexpr unsigned blocks = 16;
 constexpr unsigned passes = 8;
+// The plane buffer: plane p is bytes 32p to 32p + 31.
+constexpr unsigned planecount = 16;
+constexpr unsigned planebytes = 32;
 // A block reports 4 loads, then per pass 4 gathers of 5 instructions, 4
 // stores and 4 shifts.
 constexpr unsigned maxsteps = blocks * (4 + passes * (4 * 5 + 4 + 4));
@@ -53,6 +58,17 @@ const std::uint8_t noplanes[512] = {};
 
 // Lane i holds bit i: the operand that describe's probes run a pairwise add on.
 alignas(16) constexpr std::uint8_t probebits[8] = {1, 2, 4, 8, 16, 32, 64, 128};
+
+// Lanes 0 to 7 of v.
+void lanesof(bytevec8 v, std::uint8_t (&out)[8])
+{
+    const unsigned lanes[8] = {getlanevec8<0>(v), getlanevec8<1>(v), getlanevec8<2>(v),
+                               getlanevec8<3>(v), getlanevec8<4>(v), getlanevec8<5>(v),
+                               getlanevec8<6>(v), getlanevec8<7>(v)};
+    for (unsigned i = 0; i < 8; ++i) {
+        out[i] = static_cast<std::uint8_t>(lanes[i]);
+    }
+}
 
 bytevec8 onemask()
 {
@@ -183,15 +199,35 @@ void putstring(std::string_view text)
 // ,"name":[lane 0, ..., lane 7]
 void putlanes(std::string_view name, bytevec8 v)
 {
-    const unsigned lanes[8] = {getlanevec8<0>(v), getlanevec8<1>(v), getlanevec8<2>(v),
-                               getlanevec8<3>(v), getlanevec8<4>(v), getlanevec8<5>(v),
-                               getlanevec8<6>(v), getlanevec8<7>(v)};
+    std::uint8_t lanes[8];
+    lanesof(v, lanes);
     put(",");
     putstring(name);
     put(":[");
     for (unsigned i = 0; i < 8; ++i) {
         put(i == 0 ? "" : ",");
         put(std::size_t{lanes[i]});
+    }
+    put("]");
+}
+
+// ,"name":[[...],...]: rows of numbers, each row a list.
+template <std::size_t rows, std::size_t columns>
+void putrows(std::string_view name, const int (&values)[rows][columns])
+{
+    put(",");
+    putstring(name);
+    put(":[");
+    for (std::size_t r = 0; r < rows; ++r) {
+        put(r == 0 ? "[" : ",[");
+        for (std::size_t c = 0; c < columns; ++c) {
+            put(c == 0 ? "" : ",");
+            if (values[r][c] < 0) {
+                put("-");
+            }
+            put(static_cast<std::size_t>(values[r][c] < 0 ? -values[r][c] : values[r][c]));
+        }
+        put("]");
     }
     put("]");
 }
@@ -258,15 +294,64 @@ void recordstep(kernelstep what, unsigned j, unsigned k, unsigned v, bytevec8 re
     r.block = static_cast<std::uint8_t>(j);
     r.pass = static_cast<std::uint8_t>(k);
     r.vector = static_cast<std::uint8_t>(v);
-    const unsigned lanes[8] = {getlanevec8<0>(result), getlanevec8<1>(result),
-                               getlanevec8<2>(result), getlanevec8<3>(result),
-                               getlanevec8<4>(result), getlanevec8<5>(result),
-                               getlanevec8<6>(result), getlanevec8<7>(result)};
-    for (unsigned i = 0; i < 8; ++i) {
-        r.lanes[i] = static_cast<std::uint8_t>(lanes[i]);
-    }
+    lanesof(result, r.lanes);
     r.offset = static_cast<std::uint16_t>(offset);
-    r.unused = 0;
+    r.plane = static_cast<std::uint8_t>(offset / planebytes);
+    r.byte = static_cast<std::uint8_t>(offset % planebytes);
+}
+
+// The byte of a block each lane of each vector holds: the load run on a
+// block whose byte i is i.
+void putloadbytes()
+{
+    std::uint8_t probe[32];
+    for (unsigned i = 0; i < 32; ++i) {
+        probe[i] = static_cast<std::uint8_t>(i);
+    }
+    bytevec8 lo[2];
+    bytevec8 hi[2];
+    deinterleave16(probe, lo, hi);
+    const bytevec8 loaded[4] = {lo[0], lo[1], hi[0], hi[1]};
+    int bytes[4][8];
+    for (unsigned v = 0; v < 4; ++v) {
+        std::uint8_t lanes[8];
+        lanesof(loaded[v], lanes);
+        std::copy(std::begin(lanes), std::end(lanes), bytes[v]);
+    }
+    putrows("loadbytes", bytes);
+}
+
+// Where each gathered bit sits after each instruction of a gather: for the
+// vector it starts from and the results of its AND, its shift and its three
+// adds, for each lane, the lane each of bits 0 to 7 was loaded in, or -1
+// for none. A gather run on a vector whose lane l alone holds a bit finds
+// where lane l's bit goes.
+void putgathertags(bytevec8 mask, bytevec8 shift)
+{
+    constexpr unsigned stages = 6;
+    int tags[stages * 8][8];
+    for (auto &row : tags) {
+        std::fill(std::begin(row), std::end(row), -1);
+    }
+    for (unsigned from = 0; from < 8; ++from) {
+        alignas(16) std::uint8_t lanes[8] = {};
+        lanes[from] = 1;
+        bytevec8 results[stages] = {loadvec8(lanes), {}, {}, {}, {}, {}};
+        unsigned made = 1;
+        gatherlsb8(results[0], mask, shift,
+                   [&](kernelstep, bytevec8 result) { results[made++] = result; });
+        for (unsigned stage = 0; stage < stages; ++stage) {
+            lanesof(results[stage], lanes);
+            for (unsigned lane = 0; lane < 8; ++lane) {
+                for (unsigned bit = 0; bit < 8; ++bit) {
+                    if ((lanes[lane] >> bit) & 1U) {
+                        tags[8 * stage + lane][bit] = static_cast<int>(from);
+                    }
+                }
+            }
+        }
+    }
+    putrows("gathertags", tags);
 }
 
 } // namespace
@@ -352,7 +437,9 @@ extern "C" {
     putfield("vector", offsetof(steprecord, vector));
     putfield("lanes", offsetof(steprecord, lanes));
     putfield("offset", offsetof(steprecord, offset));
-    put("},\"kinds\":[");
+    putfield("plane", offsetof(steprecord, plane));
+    putfield("byte", offsetof(steprecord, byte));
+    put("},\"vectors\":[\"lo[0]\",\"lo[1]\",\"hi[0]\",\"hi[1]\"],\"kinds\":[");
     for (const kernelstep what : kinds) {
         put(what == kinds[0] ? "" : ",");
         putkind(what);
@@ -363,7 +450,17 @@ extern "C" {
     const bytevec8 probe = loadvec8(probebits);
     putlanes("addfirst", paddvec8(probe, fillvec8(0)));
     putlanes("addsecond", paddvec8(fillvec8(0), probe));
-    put("}");
+    putloadbytes();
+    putgathertags(onemask(), laneshift());
+    // How far a pass's shift moves the bits: the shift run on bit 7.
+    put(",\"shift\":");
+    put(std::size_t{7U - static_cast<unsigned>(std::countr_zero(
+                             static_cast<unsigned>(getlanevec8<0>(shrvec8<1>(fillvec8(128))))))});
+    put(",\"planes\":{\"count\":");
+    put(std::size_t{planecount});
+    put(",\"bytes\":");
+    put(std::size_t{planebytes});
+    put("}}");
     return description;
 }
 }

@@ -10,28 +10,30 @@
 // none), "writes" (registers joined by spaces, instructions by ";"),
 // "reads" (the same, each register followed by "=" and the index of the
 // instruction that wrote it, or alone where it holds what it held on entry),
-// "values" and "vectors" (by index, for the instructions that have them);
-// and per core, its cycles, block and floor, and "timeline": for each
-// instruction, the cycles the mapping's "columns" name (dispatch, issue,
-// ready), two hexadecimal digits each; and "reads": the cycle each register
-// read is ready for its reader, in the order "reads" lists them, two
-// hexadecimal digits each.
+// "values", "vectors" and "offsets" (by index, for the instructions that
+// have them); and per core its cycles, block and floor, and "timeline": for
+// each instruction its dispatch after the one before it, its issue after its
+// dispatch and its ready after its issue, and "reads": for each register
+// each instruction reads, in the order "reads" lists them, the cycles from
+// the cycle it is ready to the instruction's issue; whole decimal numbers
+// joined by commas, which no count can overflow.
+//
+// The form is read back with the page's own reader and compared with the
+// mapping, field by field: a mapping the form cannot hold (a cycle that is
+// not a whole number, an instruction dispatched before the one before it,
+// issued before it is dispatched or ready before it issues, a register
+// ready after its reader issues) fails the build.
 //
 // Usage: node machinecode.mjs OUT MAPPING...
+import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { basename } from "node:path";
 import { argv } from "node:process";
+import { TIMES, readTarget, readyOf } from "./js/machine.js";
 
 const [out, ...mappings] = argv.slice(2);
 
 const digit = (value) => (value === undefined ? "-" : String(value));
-
-function cycle(value, core) {
-  if (!Number.isInteger(value) || value < 0 || value > 255) {
-    throw new Error(`${core}: cycle ${value} does not fit two hexadecimal digits`);
-  }
-  return value.toString(16).padStart(2, "0");
-}
 
 // The fields of the instructions that have one, by index.
 const sparse = (instructions, field) =>
@@ -51,6 +53,47 @@ function readOf(register, from, entry) {
   return register;
 }
 
+// A core's timeline: each row as three counts, each after the one before.
+function timelineOf(name, rows, columns) {
+  const at = TIMES.map((t) => columns.indexOf(t));
+  let dispatched = 0;
+  return rows
+    .flatMap((row, i) => {
+      const [dispatch, issue, ready] = at.map((column) => row[column]);
+      const counts = [dispatch - dispatched, issue - dispatch, ready - issue];
+      if (!counts.every((n) => Number.isSafeInteger(n) && n >= 0)) {
+        throw new Error(
+          `${name}, instruction ${i}: dispatch ${dispatch}, issue ${issue}, ready ${ready} ` +
+            "are not whole cycles, each no earlier than the one before",
+        );
+      }
+      dispatched = dispatch;
+      return counts;
+    })
+    .join(",");
+}
+
+// A core's ready cycles of the registers each instruction reads, as counts
+// back from the instruction's issue.
+function readsOf(name, instructions, core, columns) {
+  const issue = columns.indexOf("issue");
+  return instructions
+    .flatMap((ins, i) =>
+      Object.keys(ins.reads).map((register) => {
+        const ready = core.reads[i][register];
+        const back = core.instructions[i][issue] - ready;
+        if (!Number.isSafeInteger(back) || back < 0 || !Number.isSafeInteger(ready)) {
+          throw new Error(
+            `${name}, instruction ${i}: ${register} is ready at ${ready}, not a whole cycle ` +
+              "by its reader's issue",
+          );
+        }
+        return back;
+      }),
+    )
+    .join(",");
+}
+
 function compact(mapping) {
   const { instructions, timeline } = mapping;
   const cores = Object.entries(timeline.cores).map(([name, core]) => {
@@ -59,18 +102,14 @@ function compact(mapping) {
         `${name} times ${core.instructions.length} instructions, not ${instructions.length}`,
       );
     }
-    const times = core.instructions.flatMap((row) => row.map((value) => cycle(value, name)));
-    const ready = instructions.flatMap((ins, i) =>
-      Object.keys(ins.reads).map((register) => cycle(core.reads[i][register], name)),
-    );
     return [
       name,
       {
         cycles: core.cycles,
         block: core.block,
         floor: core.floor,
-        timeline: times.join(""),
-        reads: ready.join(""),
+        timeline: timelineOf(name, core.instructions, timeline.columns),
+        reads: readsOf(name, instructions, core, timeline.columns),
       },
     ];
   });
@@ -79,7 +118,7 @@ function compact(mapping) {
     flags: mapping.flags,
     disassembler: mapping.disassembler,
     mca: timeline["llvm-mca"],
-    columns: timeline.columns,
+    columns: TIMES,
     entry: mapping.entry,
     removed: mapping.removed,
     at: instructions.map((ins) => ins.at).join(" "),
@@ -98,14 +137,47 @@ function compact(mapping) {
       .join(";"),
     values: sparse(instructions, "value"),
     vectors: sparse(instructions, "vectors"),
+    offsets: sparse(instructions, "offset"),
     cores: Object.fromEntries(cores),
   };
 }
 
+// The mapping as the page reads the compact form back, field by field.
+function checkRead(name, mapping, form) {
+  const read = readTarget(name, JSON.parse(JSON.stringify(form)));
+  mapping.instructions.forEach((ins, i) => {
+    const got = read.instructions[i];
+    const reads = Object.fromEntries(
+      got.reads.map((r) => [r.register, r.from ?? mapping.entry[r.register]]),
+    );
+    const fields = { at: got.at, text: got.text, step: got.kind, writes: got.writes, reads };
+    for (const field of ["pass", "vector", "add", "value", "vectors", "offset"]) {
+      if (got[field] !== undefined) {
+        fields[field] = got[field];
+      }
+    }
+    assert.deepEqual(fields, ins, `${name}, instruction ${i}, as the page reads it`);
+  });
+  for (const [core, { instructions, reads }] of Object.entries(mapping.timeline.cores)) {
+    read.cores[core].times.forEach((t, i) => {
+      const row = mapping.timeline.columns.map((column) => t[column]);
+      assert.deepEqual(row, instructions[i], `${name}, ${core}, instruction ${i}'s cycles, read`);
+      const readies = read.instructions[i].reads.map((r, k) => [
+        r.register,
+        readyOf(read.cores[core], read.instructions[i], k),
+      ]);
+      assert.deepEqual(Object.fromEntries(readies), reads[i], `${name}, ${core}, ${i}'s reads`);
+    });
+  }
+}
+
 const all = Object.fromEntries(
-  mappings.map((file) => [
-    basename(file, ".json"),
-    compact(JSON.parse(readFileSync(file, "utf8"))),
-  ]),
+  mappings.map((file) => {
+    const name = basename(file, ".json");
+    const mapping = JSON.parse(readFileSync(file, "utf8"));
+    const form = compact(mapping);
+    checkRead(name, mapping, form);
+    return [name, form];
+  }),
 );
 writeFileSync(out, JSON.stringify(all));

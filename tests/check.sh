@@ -69,12 +69,12 @@ targets=(host portable asan armhf aarch64 wasm host-clang armhf-clang aarch64-cl
 programonly=(run)
 # Installed when missing, but no target needs them: without ninja the build
 # uses make, and without llvm (llvm-mca), librsvg2-bin (rsvg-convert),
-# lintian, mandoc, man-db or chromium the cycle tests, the figure rendering
+# lintian, mandoc, man-db, chromium or firefox-esr the cycle tests, the figure rendering
 # test, the package and manual page checks and the explorer's browser test
 # say they skipped. dpkg-dev's dpkg-shlibdeps checks the amd64 package's
 # Depends when it is there. Without pkgconf, libzstd-dev or zstd, the
 # library's consumer and README tests and the compression example skip.
-tools="ninja-build llvm librsvg2-bin lintian mandoc man-db dpkg-dev chromium"
+tools="ninja-build llvm librsvg2-bin lintian mandoc man-db dpkg-dev chromium firefox-esr"
 tools+=" pkgconf libzstd-dev zstd"
 # The Node.js the page's tools need; tests/node pins the one installed.
 nodeleast=20.19

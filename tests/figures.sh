@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's figures, docs/road.svg and docs/planes.svg, against the program.
+# The figures, docs/road.svg and docs/planes.svg, against the program.
 #
 # draw     Draws them into DOCS from what PROGRAM prints, through GENERATOR.
 # check    Draws them afresh and fails, naming the file, where one differs

@@ -67,13 +67,8 @@ expected="usr/bin/bitplanes
 usr/share/doc/bitplanes/README.md
 usr/share/doc/bitplanes/changelog.gz
 usr/share/doc/bitplanes/copyright
-usr/share/doc/bitplanes/docs/explorer-1280.png
-usr/share/doc/bitplanes/docs/explorer-375-machine.png
-usr/share/doc/bitplanes/docs/explorer-375.png
-usr/share/doc/bitplanes/docs/layers.md
-usr/share/doc/bitplanes/docs/library.md
-usr/share/doc/bitplanes/docs/planes.svg
-usr/share/doc/bitplanes/docs/road.svg
+usr/share/doc/bitplanes/planes.svg
+usr/share/doc/bitplanes/road.svg
 usr/share/man/man1/bitplanes.1.gz"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort)
 [ "$files" = "$expected" ] || fault "the package holds

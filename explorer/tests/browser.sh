@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
-# Runs the explorer's browser tests on the built page, or says why it cannot
-# (exit 77): without Chromium, or without the tools npm ci installs.
-# Usage: browser.sh PAGE CHROMIUM NODE PROGRAM-COMMAND...
+# Runs the explorer's browser tests on the built page in one browser engine,
+# or says why it cannot (exit 77): without the page (it needs esbuild, which
+# npm ci installs), without the browser, or without the tools npm ci
+# installs.
+# Usage: browser.sh PAGE ENGINE BROWSER NODE PROGRAM-COMMAND...
+#   ENGINE: chromium (Debian's chromium) or firefox (Debian's firefox-esr)
 set -euo pipefail
 page=$1
-chromium=$2
-node=$3
-shift 3
+engine=$2
+browser=$3
+node=$4
+shift 4
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
-if ! command -v "$chromium" >/dev/null; then
-    echo "SKIPPED: no Chromium (Debian's chromium package) to open the page in" >&2
+if [ ! -f "$page" ]; then
+    echo "SKIPPED: no page at $page: it is built with esbuild, which npm ci in $root installs" >&2
     exit 77
 fi
-if [ ! -d "$root/node_modules/playwright-core" ] || [ ! -d "$root/node_modules/axe-core" ]; then
-    echo "SKIPPED: no Playwright or axe-core: run npm ci in $root" >&2
+if ! command -v "$browser" >/dev/null; then
+    echo "SKIPPED: no $browser (Debian's ${browser##*/} package) to open the page in" >&2
+    exit 77
+fi
+if [ ! -d "$root/node_modules/puppeteer-core" ] || [ ! -d "$root/node_modules/axe-core" ]; then
+    echo "SKIPPED: no puppeteer-core or axe-core: run npm ci in $root" >&2
     exit 77
 fi
 cd "$root"
-BITPLANES_EXPLORER=$page BITPLANES_CHROMIUM=$(command -v "$chromium") \
+BITPLANES_EXPLORER=$page BITPLANES_ENGINE=$engine BITPLANES_BROWSER=$(command -v "$browser") \
     BITPLANES_RUN=$(printf '%s\n' "$@") exec "$node" --test explorer/tests/*.test.mjs

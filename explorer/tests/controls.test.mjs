@@ -1,5 +1,5 @@
-// The explorer's controls in a real browser (Debian's Chromium, driven by
-// Playwright): keys and buttons, focus, the listing of the ARM kernel, links
+// The explorer's controls in a real browser (Debian's Chromium or Firefox ESR, driven
+// by puppeteer-core): keys and buttons, focus, the listing of the ARM kernel, links
 // good and bad, bytes pasted in every form and refused, and the page without
 // SIMD128 or WebAssembly.
 //
@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { before, describe, test } from "node:test";
 import * as model from "./model.mjs";
-import { DESKTOP, PHONE, browserForTests, goTo } from "./page.mjs";
+import { DESKTOP, PHONE, attribute, browserForTests, fill, goTo, textOf } from "./page.mjs";
 import { printed, program } from "./program.mjs";
 
 const hex2 = (x) => x.toString(16).padStart(2, "0");
@@ -24,7 +24,7 @@ before(async () => {
 
 describe("the explorer's controls", () => {
   test("steps by keys and buttons; keys in a field or a scroll box are theirs; focus stays", async () => {
-    const position = () => page.textContent("#position");
+    const position = () => textOf(page, "#position");
     await goTo(page, "#block=0&step=1");
     await page.focus("#first");
     await page.keyboard.press("ArrowRight");
@@ -41,9 +41,9 @@ describe("the explorer's controls", () => {
     await page.keyboard.press("Home");
     await page.keyboard.press("ArrowLeft");
     assert.match(await position(), /^Block 0, step 178 of 178/);
-    await page.selectOption("#block", "9");
+    await page.select("#block", "9");
     assert.match(await position(), /^Block 9, step 1 of 178/);
-    await page.selectOption("#pass", "4");
+    await page.select("#pass", "4");
     assert.match(await position(), /^Block 9, step 91 of 178, pass 4, lo\[0\]: vand/);
     assert.equal(await page.evaluate(() => location.hash), "#block=9&pass=4&step=91");
 
@@ -52,16 +52,16 @@ describe("the explorer's controls", () => {
     await page.keyboard.press("ArrowRight");
     await page.keyboard.press("End");
     assert.match(await position(), /^Block 9, step 91 of 178/);
-    await page.setViewportSize(PHONE);
+    await page.setViewport(PHONE);
     for (const box of ["#dump"]) {
       await page.focus(box);
       await page.keyboard.press("ArrowRight");
       await page.keyboard.press("ArrowRight");
       // The browser may scroll smoothly: wait for it.
-      await page.waitForFunction((b) => document.querySelector(b).scrollLeft > 0, box);
+      await page.waitForFunction((b) => document.querySelector(b).scrollLeft > 0, {}, box);
       assert.match(await position(), /^Block 9, step 91 of 178/);
     }
-    await page.setViewportSize(DESKTOP);
+    await page.setViewport(DESKTOP);
 
     // Focus stays on a button that leads nowhere, and where the view changes.
     await goTo(page, "#block=15&step=177");
@@ -69,13 +69,67 @@ describe("the explorer's controls", () => {
     await page.keyboard.press("Enter");
     await page.keyboard.press("Enter");
     assert.match(await position(), /^Block 15, step 178 of 178/);
-    assert.equal(await page.getAttribute("#forward", "aria-disabled"), "true");
+    assert.equal(await attribute(page, "#forward", "aria-disabled"), "true");
     assert.equal(await page.evaluate(() => document.activeElement.id), "forward");
     await goTo(page, "#block=0&step=22");
     await page.focus("#forward");
     await page.keyboard.press("Enter");
     assert.match(await position(), /vst1\.8/);
     assert.equal(await page.evaluate(() => document.activeElement.id), "forward");
+  });
+
+  test("never leaves the focused control under the controls that stay at the top", async () => {
+    const phone = await openPage("#block=2&pass=1&step=28", { viewport: PHONE });
+    // Whether the focus is in view below the sticky controls (or one of
+    // them, or nowhere).
+    const clear = () =>
+      phone.evaluate(() => {
+        const focused = document.activeElement;
+        const controls = document.querySelector(".controls").getBoundingClientRect();
+        const top = focused.getBoundingClientRect().top;
+        const own = focused === document.body || focused.closest(".controls") !== null;
+        return own || (top >= controls.bottom - 1 && top < innerHeight);
+      });
+    // Each control Tab reaches, reached by Tab and by Shift+Tab with the page
+    // scrolled so that the control sits just under the controls, where a
+    // browser that knows nothing of them takes it for in view.
+    // The controls Tab reaches below the sticky ones, in order.
+    await phone.evaluate(() => {
+      window.focusables = () =>
+        [...document.querySelectorAll("button, select, textarea, [tabindex='0']")].filter(
+          (c) => c.tabIndex >= 0 && c.closest(".controls") === null && c.checkVisibility(),
+        );
+    });
+    const count = await phone.evaluate(() => window.focusables().length);
+    assert.ok(count > 5, `${count} controls`);
+    for (const [press, from] of [
+      [["Tab"], -1],
+      [["Shift", "Tab"], 1],
+    ]) {
+      for (let i = 1; i < count - 1; i++) {
+        await phone.evaluate(
+          (at, next) => {
+            const all = window.focusables();
+            const target = all[at];
+            const controls = document.querySelector(".controls").getBoundingClientRect();
+            window.scrollBy(0, target.getBoundingClientRect().top - controls.bottom + 4);
+            all[next].focus({ preventScroll: true });
+            window.scrollBy(0, target.getBoundingClientRect().top - controls.bottom + 4);
+          },
+          i,
+          i + from,
+        );
+        if (press.length === 2) {
+          await phone.keyboard.down("Shift");
+          await phone.keyboard.press("Tab");
+          await phone.keyboard.up("Shift");
+        } else {
+          await phone.keyboard.press("Tab");
+        }
+        assert.ok(await clear(), `${press.join("+")} to control ${i}: under the controls`);
+      }
+    }
+    await phone.close();
   });
 
   test("goes to the step of an instruction chosen in the listing, by pointer or by keys", async () => {
@@ -151,7 +205,7 @@ describe("the explorer's controls", () => {
     }
     assert.equal(await focused(), next);
     await page.keyboard.press("ArrowRight");
-    assert.ok((await page.textContent("#position")).startsWith(`Block 9, step ${start} of 178`));
+    assert.ok((await textOf(page, "#position")).startsWith(`Block 9, step ${start} of 178`));
     await page.keyboard.press("Enter");
     const shown = await page.evaluate(() => window.readView());
     assert.deepEqual(shown.machine.current.includes(next), true, shown.position);
@@ -163,12 +217,12 @@ describe("the explorer's controls", () => {
 
   test("takes a target and a core from its choices and from a link", async () => {
     await goTo(page, "#block=2&pass=3&step=70");
-    await page.selectOption("#target", "aarch64");
+    await page.select("#target", "aarch64");
     let shown = await page.evaluate(() => window.readView());
     assert.deepEqual([shown.machine.target, shown.machine.core], ["aarch64", "cortex-a53"]);
     assert.equal(shown.hash, "#block=2&pass=3&step=70&target=aarch64");
-    await page.selectOption("#core", "cortex-a57");
-    await page.selectOption("#target", "armhf");
+    await page.select("#core", "cortex-a57");
+    await page.select("#target", "armhf");
     shown = await page.evaluate(() => window.readView());
     assert.deepEqual([shown.machine.target, shown.machine.core], ["armhf", "cortex-a57"]);
     assert.equal(shown.hash, "#block=2&pass=3&step=70&core=cortex-a57");
@@ -209,7 +263,11 @@ describe("the explorer's controls", () => {
       ],
       ["core=cortex-a53", /core=cortex-a53 .*for target=armhf, core is cortex-a9 or cortex-a57\./],
       ["target=armhf&target=aarch64", /target is given twice/],
-      ["input=zz", /input= is not 512 bytes.*“zz” is not hexadecimal/],
+      [
+        "input=zz",
+        /^[^.]*\. Its input= is not bytes in hexadecimal\. Character 1 of input=: “zz” is not hexadecimal/,
+      ],
+      ["input=00zz", /Character 3 of input=: “00zz” is not hexadecimal/],
       ["input=%zz", /input= cannot be read: a “%” in it starts no whole escape/],
       ["input=%E0%A4%A", /input= cannot be read/],
       [`input=${model.hexOf(own)}ab`, /input= is not 512 bytes.*513 bytes/],
@@ -226,17 +284,17 @@ describe("the explorer's controls", () => {
     }
     // The message sits with the controls, and is announced.
     assert.equal(await page.$eval("#message", (m) => m.closest(".controls") !== null), true);
-    assert.equal(await page.getAttribute("#message", "aria-live"), "polite");
+    assert.equal(await attribute(page, "#message", "aria-live"), "polite");
     await goTo(page, "#block=2&pass=3&step=70");
-    assert.equal(await page.textContent("#message"), "");
-    assert.match(await page.textContent("#position"), /^Block 2, step 70 of 178/);
-    assert.match(await page.textContent("#input-now"), /the test vector/);
+    assert.equal(await textOf(page, "#message"), "");
+    assert.match(await textOf(page, "#position"), /^Block 2, step 70 of 178/);
+    assert.match(await textOf(page, "#input-now"), /the test vector/);
     // Opened at a bad link, the page shows the block's first step and says why.
     // A layer the refused link asks for is not taken either.
     const opened = await openPage("#block=99&layer=portable");
-    assert.match(await opened.textContent("#position"), /^Block 0, step 1 of 178/);
-    assert.match(await opened.textContent("#message"), /block=99 is not a block/);
-    assert.match(await opened.textContent("#layer"), /runs here on its WebAssembly SIMD128 layer/);
+    assert.match(await textOf(opened, "#position"), /^Block 0, step 1 of 178/);
+    assert.match(await textOf(opened, "#message"), /block=99 is not a block/);
+    assert.match(await textOf(opened, "#layer"), /runs here on its WebAssembly SIMD128 layer/);
     assert.doesNotMatch(await opened.evaluate(() => location.hash), /layer=/);
     await opened.close();
   });
@@ -274,16 +332,16 @@ describe("the explorer's controls", () => {
       ],
     ];
     for (const [form, text] of forms) {
-      await page.fill("#hex", text);
+      await fill(page, "#hex", text);
       await page.click("#use-hex");
-      assert.match(await page.textContent("#hex-message"), /^(Read as .*)?$/, form);
+      assert.match(await textOf(page, "#hex-message"), /^(Read as .*)?$/, form);
       assert.ok((await page.evaluate(() => location.hash)).includes(`input=${digits}`), form);
     }
     // The program's own output: its load lines put back in input order.
-    await page.fill("#hex", printed.join("\n"));
+    await fill(page, "#hex", printed.join("\n"));
     await page.click("#use-hex");
-    assert.match(await page.textContent("#hex-message"), /Read as the program's output/);
-    assert.match(await page.textContent("#input-now"), /your bytes/);
+    assert.match(await textOf(page, "#hex-message"), /Read as the program's output/);
+    assert.match(await textOf(page, "#input-now"), /your bytes/);
     assert.ok(
       !(await page.evaluate(() => location.hash)).includes("input="),
       "the test vector again",
@@ -292,7 +350,7 @@ describe("the explorer's controls", () => {
 
   test("refuses text that is not 512 bytes, saying where, and keeps the bytes it had", async () => {
     await goTo(page, "#block=4&step=30");
-    await page.fill("#hex", model.hexOf(model.seededBytes(5)));
+    await fill(page, "#hex", model.hexOf(model.seededBytes(5)));
     await page.click("#use-hex");
     const kept = await page.evaluate(() => window.readView());
     assert.match(kept.inputNow, /your bytes/);
@@ -327,14 +385,14 @@ describe("the explorer's controls", () => {
     for (const [text, message] of cases) {
       await page.evaluate((t) => (document.querySelector("#hex").value = t), text);
       await page.click("#use-hex");
-      assert.match(await page.textContent("#hex-message"), message, text.slice(0, 40));
+      assert.match(await textOf(page, "#hex-message"), message, text.slice(0, 40));
       const now = await page.evaluate(() => window.readView());
       for (const field of ["position", "hash", "inputNow", "trace", "dump"]) {
         assert.equal(now[field], kept[field], `${text.slice(0, 40)}: ${field} kept`);
       }
     }
     await page.click("#use-testvector");
-    assert.equal(await page.textContent("#hex-message"), "");
+    assert.equal(await textOf(page, "#hex-message"), "");
   });
 
   test("instantiates only the module it runs", async () => {
@@ -360,8 +418,8 @@ describe("the explorer's controls", () => {
         WebAssembly.validate = () => false;
       },
     });
-    assert.match(await tab.textContent("#layer"), /cannot run WebAssembly SIMD128/);
-    assert.equal(await tab.textContent("#trace"), model.traceAt(program, 5, 81));
+    assert.match(await textOf(tab, "#layer"), /cannot run WebAssembly SIMD128/);
+    assert.equal(await textOf(tab, "#trace"), model.traceAt(program, 5, 81));
     await tab.close();
   });
 
@@ -371,7 +429,7 @@ describe("the explorer's controls", () => {
         delete window.WebAssembly;
       },
     });
-    assert.match(await tab.textContent("#layer"), /runs no WebAssembly/);
+    assert.match(await textOf(tab, "#layer"), /runs no WebAssembly/);
     const enabled = await tab.$$eval("button, select, textarea", (controls) =>
       controls.filter((c) => !c.disabled).map((c) => c.id),
     );

@@ -1,5 +1,5 @@
-// The explorer's layout in a real browser (Debian's Chromium, driven by
-// Playwright): a phone's screen, a desktop's, both colour schemes, and
+// The explorer's layout in a real browser (Debian's Chromium or Firefox ESR, driven
+// by puppeteer-core): a phone's screen, a desktop's, both colour schemes, and
 // axe-core's accessibility rules.
 //
 // Environment: as steps.test.mjs.
@@ -98,7 +98,7 @@ describe("the explorer's layout", () => {
     // The machine code, its longest lines (AArch64's) included, clips
     // nothing at either width.
     for (const viewport of [DESKTOP, PHONE]) {
-      await page.setViewportSize(viewport);
+      await page.setViewport(viewport);
       await goTo(page, "#block=15&step=155&target=aarch64");
       const boxes = await page.$$eval("#machine, #listing", (boxes) =>
         boxes.map((box) => [box.id, box.scrollWidth, box.clientWidth]),
@@ -107,7 +107,7 @@ describe("the explorer's layout", () => {
         assert.ok(wide <= room, `${viewport.width} px: #${id} is ${wide} px wide in ${room}`);
       }
     }
-    await page.setViewportSize(DESKTOP);
+    await page.setViewport(DESKTOP);
   });
 
   test("at 1280 px puts the step in words on the first screen, right of the figure, in one place for every kind of step", async () => {

@@ -1,29 +1,37 @@
-// Opening the explorer in Chromium (driven by Playwright), and reading what
-// it shows: the step's view, its canvases cell by cell, the text on screen.
+// Opening the explorer in a browser (Chromium or Firefox ESR, driven by
+// puppeteer-core), and reading what it shows: the step's view, its canvases
+// cell by cell, the text on screen.
 //
-// Environment: BITPLANES_EXPLORER, the built page; BITPLANES_CHROMIUM, the
-// browser.
+// Environment: BITPLANES_EXPLORER, the built page; BITPLANES_ENGINE,
+// chromium or firefox; BITPLANES_BROWSER, that browser's program.
 import { pathToFileURL } from "node:url";
 import { after } from "node:test";
-import { launchChromium } from "../chromium.mjs";
+import { launchBrowser, newTab } from "../browsers.mjs";
 
 const pageUrl = pathToFileURL(process.env.BITPLANES_EXPLORER).href;
+export const engine = process.env.BITPLANES_ENGINE ?? "chromium";
 
 export const PHONE = { width: 375, height: 667 };
 export const DESKTOP = { width: 1280, height: 900 };
 
-// One browser for the tests of a file, launched when it first opens a page
-// and closed after them. openPage opens a page in it at hash (options as
-// open's); problems collects what every page it opened logged as an error.
+// One browser for the tests of a file (Firefox: one a colour scheme),
+// launched when it first opens a page and closed after them. openPage
+// opens a page in it at hash (options as open's); problems collects what
+// every page it opened logged as an error.
 export function browserForTests() {
-  let browser;
+  const browsers = {};
   const problems = [];
   after(async () => {
-    await (await browser)?.close();
+    for (const browser of Object.values(browsers)) {
+      await (await browser).close();
+    }
   });
   const openPage = async (hash = "", options = {}) => {
-    browser ??= launchChromium(process.env.BITPLANES_CHROMIUM);
-    return open(await browser, hash, { problems, ...options });
+    const scheme = engine === "firefox" ? (options.colorScheme ?? "light") : "any";
+    browsers[scheme] ??= launchBrowser(engine, process.env.BITPLANES_BROWSER, {
+      colorScheme: options.colorScheme,
+    });
+    return open(await browsers[scheme], hash, { problems, ...options });
   };
   return { openPage, problems };
 }
@@ -35,9 +43,9 @@ export async function open(
   hash = "",
   { viewport = DESKTOP, colorScheme = "light", before, problems = [] } = {},
 ) {
-  const page = await browser.newPage({ viewport, colorScheme });
+  const page = await newTab(browser, engine, { viewport, colorScheme });
   if (before) {
-    await page.addInitScript(before);
+    await page.evaluateOnNewDocument(before);
   }
   page.on("console", (message) => {
     if (message.type() === "error") {
@@ -58,6 +66,24 @@ export async function open(
   );
   return page;
 }
+
+// The text of the element selector names.
+export const textOf = (page, selector) => page.$eval(selector, (node) => node.textContent);
+
+// An attribute of the element selector names.
+export const attribute = (page, selector, name) =>
+  page.$eval(selector, (node, n) => node.getAttribute(n), name);
+
+// The value of a field set, as a paste sets it.
+export const fill = (page, selector, value) =>
+  page.$eval(
+    selector,
+    (node, v) => {
+      node.value = v;
+      node.dispatchEvent(new Event("input", { bubbles: true }));
+    },
+    value,
+  );
 
 // Once the page has drawn its next frame (and done what waits for it, such
 // as scrolling the listing to the step's instruction).
@@ -85,8 +111,9 @@ export async function goTo(page, hash) {
 }
 
 // What the page shows now, as plain data; the lines of the adds as drawn
-// when lines is true (which takes a layout). Run in the page.
-export function readView(lines = false) {
+// when lines is true (which takes a layout), the listing's lines when
+// listing is. Run in the page.
+export function readView(lines = false, listing = true) {
   const text = (node) => node?.textContent ?? "";
   const byteOf = (cell) => {
     const box = cell.querySelector(".byte");
@@ -109,6 +136,9 @@ export function readView(lines = false) {
   // where each end is, whether the line is dashed, and whether it runs from
   // one column to the other.
   const linesOf = (cell) => {
+    if (getComputedStyle(cell.querySelector("svg")).visibility === "hidden") {
+      return [];
+    }
     const box = cell.getBoundingClientRect();
     const rows = [...cell.closest("tbody").rows].map((r) => r.getBoundingClientRect());
     const rowAt = (y) => rows.findIndex((r) => y >= r.top && y < r.bottom);
@@ -136,7 +166,7 @@ export function readView(lines = false) {
     message: text(document.querySelector("#message")),
     inputNow: text(document.querySelector("#input-now")),
     here: [...document.querySelectorAll("#here li")].map(text),
-    machine: readMachine(),
+    machine: readMachine(listing),
   };
   if (name === "gather") {
     shown.columns = {};
@@ -151,6 +181,7 @@ export function readView(lines = false) {
           ? null
           : cells.map((c) => (c.classList.contains("pending") ? null : byteOf(c))),
         lines: key.startsWith("link") && lines ? linesOf(cells[0]) : null,
+        pending: cells[0].classList.contains("pending"),
       };
     }
     shown.elements = [...view.querySelectorAll("tbody th.lane small")].map(text);
@@ -184,34 +215,68 @@ export function readView(lines = false) {
 
 // The machine code beside the step: the target and core chosen, the listing
 // (each line's address and text, and which lines are marked as the step's
-// and as its operands'), the step's instructions as described, and the
-// ready cycle the timeline labels. Run in the page, inside readView.
-export function readMachine() {
+// and as its operands'), where its Tab stop is, the step's instructions as
+// described, and the timeline: its rows (the instruction of each, and how
+// marked), the row each end of each operand's line is drawn in, and the
+// ready cycle it labels. Run in the page, inside readView.
+export function readMachine(listing = true) {
   const text = (node) => node?.textContent ?? "";
   const lines = [...document.querySelectorAll("#listing li")];
   const marked = (cls) =>
     lines.filter((li) => li.classList.contains(cls)).map((li) => Number(li.dataset.index));
-  const listing = document.querySelector("#listing");
-  const box = listing.getBoundingClientRect();
+  const box = document.querySelector("#listing").getBoundingClientRect();
   const first = lines.find((li) => li.classList.contains("current"))?.getBoundingClientRect();
+  const rows = [...document.querySelectorAll("#timeline .rows li")];
+  const rowAt = (y) => {
+    const found = rows.find((r) => {
+      const b = r.getBoundingClientRect();
+      return y >= b.top && y < b.bottom;
+    });
+    return found ? Number(found.dataset.index) : null;
+  };
+  const links = [...document.querySelectorAll("#timeline line.link")].map((line) => {
+    const matrix = line.getScreenCTM();
+    const end = (x, y) => new DOMPoint(x.baseVal.value, y.baseVal.value).matrixTransform(matrix);
+    return {
+      from: Number(line.dataset.from),
+      to: Number(line.dataset.to),
+      rows: [rowAt(end(line.x1, line.y1).y), rowAt(end(line.x2, line.y2).y)],
+    };
+  });
   return {
     target: document.querySelector("#target").value,
     core: document.querySelector("#core").value,
-    listing: lines.map((li) => ({
-      at: text(li.querySelector(".at")),
-      text: text(li.querySelector("code")),
-      button: li.querySelector("button") !== null,
-    })),
+    listing: listing
+      ? lines.map((li) => ({
+          at: text(li.querySelector(".at")),
+          text: text(li.querySelector("code")),
+          what: text(li.querySelector(".what")),
+          button: li.querySelector("button") !== null,
+        }))
+      : null,
     current: marked("current"),
     operands: marked("operand"),
+    tabStop: Number(document.querySelector("#listing [tabindex='0']")?.closest("li").dataset.index),
     inView: first ? first.top >= box.top && first.bottom <= box.bottom : null,
     cards: [...document.querySelectorAll("#instruction .card")].map((card) => ({
       asm: text(card.querySelector(".asm code")),
       registers: [...card.querySelectorAll("li")].map(text),
       cycles: text(card.querySelector(".cycles")),
+      why: text(card.querySelector(".why")),
+      lands: text(card.querySelector(".lands")),
     })),
-    note: text(document.querySelector("#instruction > p")),
-    ready: [...document.querySelectorAll("#timeline text.ready")].map(text),
+    note: text(document.querySelector("#instruction > p:not(.differs)")),
+    differs: text(document.querySelector("#instruction > p.differs")),
+    rows: rows.map((r) => ({
+      index: Number(r.dataset.index),
+      mark: r.classList.contains("current")
+        ? "current"
+        : r.classList.contains("operand")
+          ? "operand"
+          : "",
+    })),
+    links,
+    ready: [...document.querySelectorAll("#timeline .axis .ready")].map(text),
   };
 }
 

@@ -1,4 +1,5 @@
-// The README's screenshots of the explorer must show what the page shows.
+// The screenshots of the explorer in docs/ (the README shows one,
+// docs/explorer.md all of them) must show what the page shows.
 // Each PNG carries, in a text chunk of its own, the address, screen, colour
 // scheme and part of the page (scroll: the element scrolled to the top,
 // under the controls) it was taken at and the text that was on screen; the
@@ -7,21 +8,37 @@
 // when what the page says at that step does.)
 //
 // BITPLANES_SCREENSHOT=1 takes the screenshots again, into docs/.
-// Environment otherwise as explorer.test.mjs.
+// Environment otherwise as steps.test.mjs.
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { describe, test } from "node:test";
 import { crc32 } from "node:zlib";
-import { DESKTOP, PHONE, browserForTests, nextFrame, visibleText } from "./page.mjs";
+import { DESKTOP, PHONE, browserForTests, engine, nextFrame, visibleText } from "./page.mjs";
 
 const SHOTS = [
   { file: "explorer-1280.png", hash: "#block=0&pass=1&step=28", viewport: DESKTOP },
   { file: "explorer-375.png", hash: "#block=0&pass=1&step=28", viewport: PHONE },
+  // An instruction that waits, with its sentence, and the timeline around it.
   {
     file: "explorer-375-machine.png",
     hash: "#block=0&pass=1&step=28",
     viewport: PHONE,
     scroll: "#machine",
+  },
+  // AArch64's folded shift, in the dark.
+  {
+    file: "explorer-1280-folded.png",
+    hash: "#block=0&pass=4&step=112&target=aarch64",
+    viewport: DESKTOP,
+    colorScheme: "dark",
+    scroll: "#machine",
+  },
+  // A store, with the plane and the byte each instruction writes.
+  {
+    file: "explorer-375-store.png",
+    hash: "#block=0&pass=2&step=67&target=aarch64",
+    viewport: PHONE,
+    scroll: "#instruction",
   },
 ];
 const docs = new URL("../../docs/", import.meta.url);
@@ -59,12 +76,16 @@ function textOf(png, keyword) {
 }
 
 const { openPage, problems } = browserForTests();
+// The screenshots are Chromium's: another engine lays the text out with its
+// own fonts, so that other words fall on the screen.
+const skip = engine === "chromium" ? false : "the screenshots were taken in Chromium";
 
-describe("the README's screenshots of the explorer", () => {
+describe("the docs' screenshots of the explorer", () => {
   for (const shot of SHOTS) {
-    test(`docs/${shot.file} shows what the page shows at ${shot.hash}`, async () => {
+    test(`docs/${shot.file} shows what the page shows at ${shot.hash}`, { skip }, async () => {
       const file = new URL(shot.file, docs);
-      const page = await openPage(shot.hash, { viewport: shot.viewport });
+      const { colorScheme = "light" } = shot;
+      const page = await openPage(shot.hash, { viewport: shot.viewport, colorScheme });
       if (shot.scroll) {
         await page.evaluate((selector) => {
           const controls = document.querySelector(".controls").getBoundingClientRect();
@@ -73,9 +94,9 @@ describe("the README's screenshots of the explorer", () => {
         }, shot.scroll);
         await nextFrame(page);
       }
-      const now = { ...shot, colorScheme: "light", text: await page.evaluate(visibleText) };
+      const now = { ...shot, colorScheme, text: await page.evaluate(visibleText) };
       if (process.env.BITPLANES_SCREENSHOT) {
-        const png = await page.screenshot();
+        const png = Buffer.from(await page.screenshot());
         writeFileSync(file, withText(png, KEYWORD, JSON.stringify(now)));
       }
       const taken = JSON.parse(textOf(readFileSync(file), KEYWORD) ?? "null");

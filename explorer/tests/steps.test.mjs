@@ -1,5 +1,5 @@
-// The explorer's steps in a real browser (Debian's Chromium, driven by
-// Playwright): every step of every block against what the program prints,
+// The explorer's steps in a real browser (Debian's Chromium or Firefox ESR, driven
+// by puppeteer-core): every step of every block against what the program prints,
 // the plane layout and what each instruction does, on both layers; the code
 // it says runs each instruction here against the layer's source; and the
 // ARM instructions it puts beside a step against the committed mapping of
@@ -7,12 +7,12 @@
 //
 // Environment: BITPLANES_EXPLORER, the built page; BITPLANES_RUN, the command
 // that runs the program (through its emulator), one word a line;
-// BITPLANES_CHROMIUM, the browser.
+// BITPLANES_ENGINE and BITPLANES_BROWSER, the browser (see page.mjs).
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { before, describe, test } from "node:test";
 import * as model from "./model.mjs";
-import { browserForTests, goTo, nextFrame } from "./page.mjs";
+import { browserForTests, fill, goTo, nextFrame, textOf } from "./page.mjs";
 import { dumpRows, program, testVector } from "./program.mjs";
 
 const layerSource = readFileSync(new URL("../../src/bytevec8simd128.h", import.meta.url), "utf8");
@@ -42,7 +42,7 @@ async function walkBlock(j, { more = "", lines = false } = {}) {
   return page.evaluate((withLines) => {
     const seen = [];
     for (let n = 1; n <= 178; n++) {
-      const shown = window.readView(withLines);
+      const shown = window.readView(withLines, false);
       if (shown.view === "store" || shown.view === "vshr") {
         shown.overview = window.readCanvas("bitmap");
         shown.zoom = window.readCanvas("blockmap");
@@ -104,6 +104,10 @@ function checkGather(shown, m, j, step, where) {
     if (!lines) {
       continue;
     }
+    if (!done(`add${add}`)) {
+      assert.deepEqual(lines, [], `${where}, add ${add}: no lines before its step`);
+      continue;
+    }
     const key = (l) => `${l.from}>${l.to}${l.repeat ? " repeat" : ""}`;
     assert.ok(
       lines.every((l) => l.spans),
@@ -116,9 +120,6 @@ function checkGather(shown, m, j, step, where) {
     );
     const operand = shown.columns[add === 1 ? "vshl" : `add${add - 1}`].lanes;
     const result = shown.columns[`add${add}`].lanes;
-    if (result[0] === null) {
-      continue;
-    }
     // The lanes drawn into each result lane sum to it, as shown.
     for (let to = 0; to < 8; to++) {
       const from = lines.filter((l) => l.to === to).map((l) => l.from);
@@ -255,6 +256,76 @@ function mappedTo(mapping, step) {
   return mapping.instructions.flatMap((ins, index) => (carries(ins) ? [index] : []));
 }
 
+// The machine code explained beside a step whose instructions are mine: why
+// each issues when it does, where a store lands, the shifts GCC folds, the
+// timeline's rows and the lines from each operand to the instruction that
+// reads it, and, for a step with no instruction, the listing's Tab stop on
+// the nearest one.
+function checkExplained(shown, mapping, core, mine, step, where) {
+  const { instructions: times, reads: readies } = mapping.timeline.cores[core];
+  const inOrder = ["cortex-a9", "cortex-a53"].includes(core);
+  shown.cards.forEach((card, c) => {
+    const i = mine[c];
+    const ins = mapping.instructions[i];
+    const issue = times[i][1];
+    assert.ok(card.why.startsWith(`It issues at cycle ${issue}`), `${where}: ${card.why}`);
+    const produced = Object.entries(ins.reads).filter(([, from]) => Number.isInteger(from));
+    const ready = Math.max(...produced.map(([register]) => readies[i][register]));
+    if (produced.length > 0 && ready === issue) {
+      assert.match(card.why, new RegExp(`ready: \\w+, at cycle ${ready}\\.$`), where);
+    } else if (produced.length > 0) {
+      assert.match(card.why, new RegExp(`operands are ready by cycle ${ready}\\b`), where);
+      if (inOrder && times[i - 1][1] >= issue - 1) {
+        const before = mapping.instructions[i - 1].at;
+        assert.match(card.why, new RegExp(`in listing order.* at ${before}, issues at`), where);
+      }
+    }
+    if (ins.step === "store") {
+      const byte = ins.offset % 32;
+      const words = `It writes plane ${Math.floor(ins.offset / 32)}, byte 2j${byte ? ` + ${byte}` : ""}`;
+      assert.ok(card.lands.startsWith(words), `${where}: ${card.lands}`);
+    }
+  });
+  // A shift that reads a loaded vector after pass 0 shifts it the whole way.
+  const folded = mine.filter(
+    (i) =>
+      step.kind === "vshr" &&
+      step.pass > 0 &&
+      Object.values(mapping.instructions[i].reads).some(
+        (from) => mapping.instructions[from]?.step === "load",
+      ),
+  );
+  assert.equal(
+    shown.differs !== "",
+    folded.length > 0,
+    `${where}: says where the code differs: ${shown.differs}`,
+  );
+  if (folded.length > 0) {
+    assert.match(shown.differs, new RegExp(`as loaded right by ${step.pass + 1} at once`), where);
+  }
+  const operands = mine.flatMap((i) =>
+    Object.values(mapping.instructions[i].reads)
+      .filter(Number.isInteger)
+      .map((from) => [from, i]),
+  );
+  for (const index of [...mine, ...operands.map(([from]) => from)]) {
+    assert.ok(
+      shown.rows.some((r) => r.index === index && r.mark !== ""),
+      `${where}: ${index} marked on the timeline`,
+    );
+  }
+  assert.deepEqual(
+    shown.links.map((l) => [l.from, l.to, ...l.rows]).sort(),
+    operands.map(([from, to]) => [from, to, from, to]).sort(),
+    `${where}: each line from its operand's row to its reader's`,
+  );
+  if (mine.length === 0) {
+    const near =
+      step.kind === "input" ? [0] : mappedTo(mapping, { kind: "store", pass: step.pass });
+    assert.equal(shown.tabStop, near.at(-1), `${where}: the listing's Tab stop`);
+  }
+}
+
 // Steps of several passes and of every kind, the shift of the last pass
 // (which the compiler leaves out) among them, with their numbers in a block.
 const MAPPED_STEPS = [
@@ -278,21 +349,21 @@ const MAPPED_STEPS = [
 
 describe("the explorer's steps", () => {
   test("shows every step of every block as the program prints it and the planes lay it out", async () => {
-    assert.match(await page.textContent("#layer"), /SIMD128/);
+    assert.match(await textOf(page, "#layer"), /SIMD128/);
     for (let j = 0; j < 16; j++) {
       checkBlock(await walkBlock(j, { lines: j === 0 }), program, j);
     }
     await goTo(page, "#block=15&step=178");
-    assert.equal(await page.textContent("#dump"), `${dumpRows.join("\n")}\n`);
+    assert.equal(await textOf(page, "#dump"), `${dumpRows.join("\n")}\n`);
     const bitmap = await page.evaluate(() => window.readCanvas("bitmap").planes);
     assert.deepEqual(bitmap, model.bitsOf(model.planesOf(testVector)));
   });
 
   test("shows pasted bytes step by step as the planes lay them out", async () => {
     const input = model.seededBytes(2026);
-    await page.fill("#hex", Array.from(input, (x) => x.toString(16)).join(" "));
+    await fill(page, "#hex", Array.from(input, (x) => x.toString(16)).join(" "));
     await page.click("#use-hex");
-    assert.equal(await page.textContent("#hex-message"), "");
+    assert.equal(await textOf(page, "#hex-message"), "");
     assert.match(
       await page.evaluate(() => location.hash),
       new RegExp(`input=${model.hexOf(input)}`),
@@ -303,7 +374,7 @@ describe("the explorer's steps", () => {
     }
     await goTo(page, `#block=15&step=178&input=${model.hexOf(input)}`);
     const rows = model.rowsOf(model.planesOf(input));
-    assert.equal(await page.textContent("#dump"), `${rows.join("\n")}\n`);
+    assert.equal(await textOf(page, "#dump"), `${rows.join("\n")}\n`);
     await page.click("#use-testvector");
   });
 
@@ -311,7 +382,7 @@ describe("the explorer's steps", () => {
     const operations = new Set();
     for (const n of [2, 3, 4, 5, 23, 24]) {
       await goTo(page, `#block=0&step=${n}`);
-      const operation = await page.textContent("#here p code:nth-of-type(2)");
+      const operation = await textOf(page, "#here p code:nth-of-type(2)");
       const body = layerSource.match(
         new RegExp(`\\b${operation}\\([^)]*\\)\\n\\{\\n([^]*?)\\n\\}\\n`),
       );
@@ -336,14 +407,16 @@ describe("the explorer's steps", () => {
     await goTo(page, step);
     const simd = await page.evaluate(() => window.readView().columns);
     await goTo(page, `${step}&layer=portable`);
-    assert.match(await page.textContent("#layer"), /portable/);
+    assert.match(await textOf(page, "#layer"), /portable/);
     assert.deepEqual(await page.evaluate(() => window.readView().columns), simd);
     await goTo(page, "#block=0&step=1");
   });
 
   test("puts beside each step the ARM instructions the mapping names for it, on every target and core", async () => {
     for (const [target, mapping] of Object.entries(mappings)) {
-      for (const [core, { instructions: times }] of Object.entries(mapping.timeline.cores)) {
+      for (const [core, { instructions: times, reads: readies }] of Object.entries(
+        mapping.timeline.cores,
+      )) {
         for (const step of MAPPED_STEPS) {
           const where = `${target}, ${core}, step ${step.number}`;
           await goTo(page, `#block=6&step=${step.number}&target=${target}&core=${core}`);
@@ -387,9 +460,14 @@ describe("the explorer's steps", () => {
               if (Number.isInteger(from)) {
                 const by = mapping.instructions[from];
                 assert.ok(
-                  line.endsWith(`from ${by.at}, ready at cycle ${times[from][2]}`),
+                  line.endsWith(`from ${by.at}, ready at cycle ${readies[mine[c]][register]}`),
                   `${where}: ${line}`,
                 );
+                // A register a load wrote holds the vector the mapping says.
+                const loaded = by.vectors?.[by.writes.indexOf(register)];
+                if (loaded !== undefined) {
+                  assert.ok(line.includes(`: ${model.VECTORS[loaded]} as loaded, from`), line);
+                }
               }
             }
           });
@@ -398,6 +476,7 @@ describe("the explorer's steps", () => {
             mine.length === 1 ? [`ready ${times[mine[0]][2]}`] : [],
             `${where}: the timeline's ready cycle`,
           );
+          checkExplained(shown, mapping, core, mine, step, where);
           if (step.kind === "input") {
             for (const register of Object.keys(mapping.entry)) {
               assert.match(shown.note, new RegExp(`\\b${register} holds `), `${where}: on entry`);

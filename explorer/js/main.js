@@ -1,0 +1,386 @@
+// bitplanes explorer. The program's kernel, compiled to WebAssembly, runs
+// once over the whole input and reports every instruction it runs, with
+// the vector that instruction produced, while the text it prints arrives
+// write by write. This file holds the page's state and wires its controls:
+// the other modules each draw or read one thing, given what they need.
+import { addressOf, readAddress } from "./address.js";
+import { coreName, drawMachine } from "./armcode.js";
+import { $, h } from "./dom.js";
+import { drawStep, drawTrace } from "./figure.js";
+import { loadKernel, moduleBytes } from "./kernel.js";
+import { onListingKey, targetName } from "./listing.js";
+import { readMachineCode, stepKey } from "./machine.js";
+import { PASTE_LIMIT, readBytes, refusal, tooLong } from "./paste.js";
+import { drawPlanes } from "./planes.js";
+import { indexSteps, shapeOf, stepsOf } from "./steps.js";
+import { KINDS } from "./words.js";
+
+const state = {
+  modules: {}, // each layer's module bytes, decoded when first needed
+  kernels: {}, // by layer, each loaded when first needed
+  simd: false, // whether this browser runs SIMD128
+  layer: null,
+  input: null,
+  inputName: "",
+  onTestVector: true,
+  steps: [],
+  blocks: [],
+  at: 0,
+  timer: null,
+  room: 0, // the width the whole buffer's bitmap may take
+  drawn: {}, // what the figure, the canvases, the dump and the machine code last showed
+  firstDrawn: false,
+  machine: {}, // each ARM target's machine code, by name
+  target: null,
+  core: null,
+};
+
+const kernel = () => state.kernels[state.layer];
+const current = () => state.steps[state.at];
+const machine = () => state.machine[state.target];
+const firstKey = (object) => Object.keys(object)[0];
+const defaultLayer = () => (state.simd ? "simd128" : "portable");
+const blockOf = (step) => state.blocks[step.block];
+const blockSteps = (step) => state.steps.slice(blockOf(step).first, blockOf(step).last + 1);
+const shape = () => shapeOf(state.steps, state.blocks);
+const sameBytes = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
+
+function moduleOf(layer) {
+  return (state.modules[layer] ??= moduleBytes(layer));
+}
+
+function runInput(input, name) {
+  const reports = kernel().run(input);
+  state.input = input;
+  state.inputName = name;
+  state.onTestVector = sameBytes(input, kernel().testvector);
+  state.steps = stepsOf(reports);
+  state.blocks = indexSteps(state.steps);
+  // The same steps and addresses now hold other values.
+  Object.assign(state.drawn, { source: null, planes: null, dump: null });
+}
+
+// The step at number (1 on) of block.
+const stepAt = (block, number) => state.steps[state.blocks[block].first + number - 1];
+
+// A message beside the controls it is about; any other is cleared.
+function say(where, text) {
+  for (const id of ["message", "hex-message"]) {
+    $(id).textContent = id === where ? text : "";
+  }
+}
+
+function writeAddress(step) {
+  const hash = addressOf(
+    { ...step, pass: step.kind === "input" || step.kind === "load" ? null : step.pass },
+    {
+      input: state.onTestVector ? null : state.input,
+      layer: state.layer === defaultLayer() ? null : state.layer,
+      target: state.target === firstKey(state.machine) ? null : state.target,
+      core: state.core === firstKey(machine().cores) ? null : state.core,
+    },
+  );
+  if (location.hash !== hash) {
+    history.replaceState(null, "", hash);
+  }
+}
+
+// Buttons that lead nowhere say so, but keep their focus.
+function enable(id, on) {
+  $(id).setAttribute("aria-disabled", String(!on));
+}
+
+function render() {
+  const step = current();
+  const block = blockOf(step);
+  // The address first: the browser's work for a new address costs least
+  // while the page is as it last laid it out.
+  writeAddress(step);
+  $("block").value = String(step.block);
+  $("pass").value = step.kind === "input" || step.kind === "load" ? "" : String(step.pass);
+  enable("first", state.at !== block.first);
+  enable("back", state.at > 0);
+  enable("forward", state.at < state.steps.length - 1);
+  enable("last", state.at !== block.last);
+  $("input-now").textContent = `Running on ${state.inputName}.`;
+  const { description, layer } = kernel();
+  const { steps, passes } = shape();
+  const run = {
+    description,
+    layer,
+    input: state.input,
+    passCount: passes.length,
+    stepsPerBlock: steps,
+  };
+  drawStep(step, run, state.drawn);
+  const target = machine();
+  drawMachine(step, blockSteps(step), target, target.cores[state.core], description, state.drawn);
+  drawTrace(step, blockSteps(step));
+  drawPlanes(kernel(), step, state.room, state.drawn);
+  if (!state.firstDrawn) {
+    state.firstDrawn = true;
+    performance.mark("explorer-first-step");
+  }
+}
+
+function go(index) {
+  state.at = Math.max(0, Math.min(state.steps.length - 1, index));
+  render();
+}
+
+function stop() {
+  if (state.timer !== null) {
+    clearInterval(state.timer);
+    state.timer = null;
+  }
+  $("play").textContent = "Play";
+  $("play").setAttribute("aria-pressed", "false");
+}
+
+function play() {
+  if (state.timer !== null) {
+    stop();
+    return;
+  }
+  $("play").textContent = "Pause";
+  $("play").setAttribute("aria-pressed", "true");
+  state.timer = setInterval(() => {
+    if (state.at === state.steps.length - 1) {
+      stop();
+    } else {
+      go(state.at + 1);
+    }
+  }, 700);
+}
+
+function useInput(bytes, name, note = "") {
+  stop();
+  const step = current();
+  runInput(bytes, name);
+  state.at = stepAt(step.block, step.number).index;
+  say("hex-message", note);
+  render();
+}
+
+async function useLayer(layer) {
+  state.kernels[layer] ??= await loadKernel(moduleOf(layer), layer, KINDS);
+  state.layer = layer;
+}
+
+function describeLayer() {
+  const text = {
+    simd128: "The kernel runs here on its WebAssembly SIMD128 layer.",
+    portable: state.simd
+      ? "The kernel runs here on its portable byte-vector layer, as the link asks."
+      : "This browser cannot run WebAssembly SIMD128, so the kernel runs here on its " +
+        "portable byte-vector layer, which does what each instruction does lane by lane.",
+  };
+  $("layer").textContent = text[state.layer];
+}
+
+function fillCores() {
+  $("core").replaceChildren(
+    ...Object.keys(machine().cores).map((core) => h("option", { value: core }, coreName(core))),
+  );
+  $("core").value = state.core;
+}
+
+async function follow(address) {
+  if (address.error) {
+    say("message", `The link is not followed. ${address.error}`);
+    // The step and layer the reader had: on opening the page, the first step
+    // on the page's own layer, whatever layer the link asked for.
+    if (!state.firstDrawn && state.layer !== defaultLayer()) {
+      await useLayer(defaultLayer());
+      runInput(kernel().testvector, "the test vector");
+    }
+    describeLayer();
+    render();
+    return;
+  }
+  const { block, number, input, layer, target, core } = address.fields;
+  const wanted = layer === "simd128" && !state.simd ? "portable" : (layer ?? defaultLayer());
+  const changed = wanted !== state.layer;
+  await useLayer(wanted);
+  const bytes = input ?? kernel().testvector;
+  if (changed || !sameBytes(bytes, state.input)) {
+    runInput(bytes, input ? "the bytes in the link" : "the test vector");
+  }
+  state.at = stepAt(block, number).index;
+  Object.assign(state, { target, core });
+  $("target").value = target;
+  fillCores();
+  say(
+    "message",
+    wanted === (layer ?? wanted)
+      ? ""
+      : "This browser cannot run SIMD128: the link's layer=simd128 is run on the portable layer.",
+  );
+  describeLayer();
+  render();
+}
+
+// Follows the address, or, when it cannot, keeps everything as it was and
+// says why. The step's section is busy meanwhile (a module may load).
+async function followAddress() {
+  const road = $("figure").closest("section");
+  road.setAttribute("aria-busy", "true");
+  try {
+    const cores = Object.fromEntries(
+      Object.entries(state.machine).map(([name, t]) => [name, Object.keys(t.cores)]),
+    );
+    const page = { shape: shape(), loadBytes: kernel().description.loadbytes, machine: cores };
+    await follow(readAddress(location.hash, page));
+  } finally {
+    road.removeAttribute("aria-busy");
+  }
+}
+
+const KEYS = {
+  ArrowRight: () => state.at + 1,
+  ArrowLeft: () => state.at - 1,
+  Home: () => blockOf(current()).first,
+  End: () => blockOf(current()).last,
+};
+
+// Keys step the kernel, except where focus is in something that needs
+// them: a field, a list or a box that scrolls.
+function onKey(event) {
+  const needsKeys = event.target.closest?.("textarea, input, select, .scroll, pre");
+  if (needsKeys || event.altKey || event.ctrlKey || event.metaKey || !KEYS[event.key]) {
+    return;
+  }
+  event.preventDefault();
+  stop();
+  go(KEYS[event.key]());
+}
+
+function pressed(id, action) {
+  $(id).addEventListener("click", () => {
+    if ($(id).getAttribute("aria-disabled") !== "true") {
+      stop();
+      action();
+    }
+  });
+}
+
+// The pasted bytes used, or refused with the reason. A paste too long to
+// read is refused by its length, which the browser knows without copying
+// the text out.
+function usePaste() {
+  const field = $("hex");
+  const read =
+    field.textLength > PASTE_LIMIT
+      ? tooLong(field.textLength)
+      : readBytes(field.value, kernel().description.loadbytes);
+  if (read.error) {
+    say("hex-message", refusal(read.error));
+  } else {
+    useInput(read.bytes, "your bytes", read.note);
+  }
+}
+
+function wireControls() {
+  const { blocks, passes } = shape();
+  for (let j = 0; j < blocks; j++) {
+    $("block").append(h("option", { value: String(j) }, String(j)));
+  }
+  $("pass").append(h("option", { value: "", disabled: true }, "–"));
+  passes.forEach((_, k) => $("pass").append(h("option", { value: String(k) }, String(k))));
+  $("block").addEventListener("change", () => {
+    stop();
+    go(state.blocks[Number($("block").value)].first);
+  });
+  $("pass").addEventListener("change", () => {
+    stop();
+    go(blockOf(current()).passes[Number($("pass").value)].first);
+  });
+  pressed("first", () => go(blockOf(current()).first));
+  pressed("back", () => go(state.at - 1));
+  pressed("forward", () => go(state.at + 1));
+  pressed("last", () => go(blockOf(current()).last));
+  $("play").addEventListener("click", play);
+  for (const name of Object.keys(state.machine)) {
+    $("target").append(h("option", { value: name }, targetName(name)));
+  }
+  fillCores();
+  $("target").addEventListener("change", () => {
+    state.target = $("target").value;
+    state.core = state.core in machine().cores ? state.core : firstKey(machine().cores);
+    fillCores();
+    render();
+  });
+  $("core").addEventListener("change", () => {
+    state.core = $("core").value;
+    render();
+  });
+  $("listing").addEventListener("click", (event) => {
+    const line = event.target.closest("button");
+    if (line) {
+      stop();
+      // The step of the current block that the instruction carries out.
+      const { key } = machine().instructions[Number(line.parentElement.dataset.index)];
+      go(blockSteps(current()).find((s) => stepKey(s.kind, s) === key).index);
+    }
+  });
+  $("listing").addEventListener("keydown", onListingKey);
+  $("use-testvector").addEventListener("click", () =>
+    useInput(kernel().testvector, "the test vector"),
+  );
+  $("use-random").addEventListener("click", () =>
+    useInput(crypto.getRandomValues(new Uint8Array(512)), "random bytes"),
+  );
+  $("use-hex").addEventListener("click", usePaste);
+  document.addEventListener("keydown", onKey);
+  window.addEventListener("hashchange", () => followAddress().catch(fail));
+  matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () =>
+    drawPlanes(kernel(), current(), state.room, state.drawn),
+  );
+  // The bitmap as wide as its box allows, measured when the box changes
+  // rather than on every step.
+  new ResizeObserver(([entry]) => {
+    state.room = entry.contentRect.width;
+    drawPlanes(kernel(), current(), state.room, state.drawn);
+  }).observe($("bitmap").parentElement);
+  // What scrolls into view, a focused control among it, stops below the
+  // controls that stay at the top.
+  new ResizeObserver(([entry]) => {
+    document.documentElement.style.scrollPaddingTop = `${entry.borderBoxSize[0].blockSize + 8}px`;
+  }).observe(document.querySelector(".controls"));
+}
+
+// Without WebAssembly nothing can run: every control is off, and the page
+// says why.
+function fail(error) {
+  stop();
+  for (const control of document.querySelectorAll("button, select, textarea")) {
+    control.disabled = true;
+  }
+  $("layer").textContent =
+    typeof WebAssembly === "undefined"
+      ? "This browser runs no WebAssembly, which the explorer needs: the kernel runs in it. The controls are off."
+      : `The kernel could not be started, so the controls are off: ${error.message}`;
+  $("layer").classList.add("failed");
+}
+
+async function start() {
+  if (typeof WebAssembly === "undefined") {
+    fail();
+    return;
+  }
+  state.simd = WebAssembly.validate(moduleOf("simd128"));
+  const asked = new URLSearchParams(location.hash.slice(1)).get("layer");
+  await useLayer(asked === "portable" || !state.simd ? "portable" : "simd128");
+  runInput(kernel().testvector, "the test vector");
+  state.machine = readMachineCode(JSON.parse($("machinecode").textContent));
+  state.target = firstKey(state.machine);
+  state.core = firstKey(machine().cores);
+  wireControls();
+  state.room = $("bitmap").parentElement.clientWidth;
+  await followAddress();
+}
+
+start().catch((error) => {
+  fail(error);
+  throw error;
+});
