@@ -74,7 +74,8 @@ programonly=(run)
 # say they skipped. dpkg-dev's dpkg-shlibdeps checks the amd64 package's
 # Depends when it is there. Without pkgconf, libzstd-dev or zstd, the
 # library's consumer and README tests and the compression example skip.
-tools="ninja-build llvm librsvg2-bin lintian mandoc man-db dpkg-dev chromium firefox-esr"
+browsers="chromium firefox-esr"
+tools="ninja-build llvm librsvg2-bin lintian mandoc man-db dpkg-dev $browsers"
 tools+=" pkgconf libzstd-dev zstd"
 # The Node.js the page's tools need; tests/node pins the one installed.
 nodeleast=20.19
@@ -264,14 +265,14 @@ ready() { [ -z "$(missing ${needs[$1]})" ]; }
 # Run as root, it installs what is missing in two goes: first what the
 # other builds and their suites need, then, in the background while they
 # run, what only the targets that need Node.js need (the page's tools, and the
-# WebAssembly build, whose suite alone opens Chromium).
+# WebAssembly build, whose suite alone opens the browsers).
 nodetargets=()
 for t in "${!needs[@]}"; do
     [[ " ${needs[$t]} " != *" node"* ]] || nodetargets+=("$t")
 done
 late=$({
     for t in "${nodetargets[@]}"; do packages ${needs[$t]}; done | sort -u
-    echo chromium
+    printf '%s\n' $browsers
 } | grep -vxF -f <(for t in "${!needs[@]}"; do
     [[ " ${nodetargets[*]} " == *" $t "* ]] || printf '%s\n' ${needs[$t]}
 done))
