@@ -6,17 +6,40 @@
 # WebAssembly with SIMD128 under Node's WASI; runs the quality gates
 # (formatting, the page's linter and formatter, clang-tidy, memcheck); and
 # checks that every target prints the same bytes. Warnings are errors
-# throughout. Run as root, it first installs the Debian packages it is
-# missing; with npm (Debian's, if nothing else), it installs the Node.js that
-# tests/node/package-lock.json pins. Otherwise it runs what it can and names
-# what it could not run.
+# throughout. Run as root, it installs the Debian packages it is missing:
+# first what the builds need, then, in the background while they run, what
+# only the WebAssembly build and the page's tools need. With npm (Debian's,
+# if nothing else), it installs the Node.js that tests/node/package-lock.json
+# pins, in the background too. Otherwise it runs what it can and names what
+# it could not run.
 #
 # It prints one line for each target and gate, then what it could not run,
 # every skipped test with its reason, every failed test, and last the count
 # of tests and of failed steps, whatever happened before. The full output of
-# each step is kept under build/logs/, and printed when the step fails.
+# each step is kept under build/logs/, and printed when the step fails; the
+# time each step took, in build/logs/times.txt.
+#
+# Builds, suites and clang-tidy each run CMAKE_BUILD_PARALLEL_LEVEL jobs at a
+# time (by default, one for each processor), and each suite runs beside the
+# next build, or beside the gates after the last. With --stress, every build
+# repeats its machine-code and cycle checks many times beside a busy loop for
+# each processor (tests/CMakeLists.txt says how many); without, those run
+# lighter, once for each check.
+#
+# Usage: tests/check.sh [--stress]
 set -Eeuo pipefail
 cd "$(dirname "$0")/.."
+
+stress=OFF
+for arg in "$@"; do
+    case $arg in
+    --stress) stress=ON ;;
+    *)
+        echo "usage: tests/check.sh [--stress]" >&2
+        exit 2
+        ;;
+    esac
+done
 
 # What each target and gate needs beyond g++ and cmake: Debian packages, and
 # node (Node.js, of any version that has WASI) or node20 (Node.js 20.19 or
@@ -39,7 +62,9 @@ declare -A needs=(
 # The presets built and tested, in this order. Every configure preset of
 # CMakePresets.json is one of them or of programonly: a preset that is
 # neither fails the run, so that a new one cannot go untested unnoticed.
-targets=(host portable asan armhf aarch64 host-clang armhf-clang aarch64-clang wasm)
+# wasm's suite, the longest (it opens the page in a browser), runs beside
+# the builds after it; by then what it needs has installed in the background.
+targets=(host portable asan armhf aarch64 wasm host-clang armhf-clang aarch64-clang)
 # Built without tests (it has none), its program's output compared.
 programonly=(run)
 # Installed when missing, but no target needs them: without ninja the build
@@ -49,13 +74,15 @@ programonly=(run)
 # say they skipped. dpkg-dev's dpkg-shlibdeps checks the amd64 package's
 # Depends when it is there. Without pkgconf, libzstd-dev or zstd, the
 # library's consumer and README tests and the compression example skip.
-tools="ninja-build llvm librsvg2-bin lintian mandoc man-db dpkg-dev chromium firefox-esr"
+browsers="chromium firefox-esr"
+tools="ninja-build llvm librsvg2-bin lintian mandoc man-db dpkg-dev $browsers"
 tools+=" pkgconf libzstd-dev zstd"
 # The Node.js the page's tools need; tests/node pins the one installed.
 nodeleast=20.19
 
 logs=build/logs
 mkdir -p "$logs"
+printf '%-24s %10s %10s\n' step clock processor >"$logs/times.txt"
 started=$SECONDS
 
 stepsrun=0
@@ -74,11 +101,21 @@ declare -A failedon=()
 # The end of every run, however it ends: what could not run, what was
 # skipped, what failed, and the count.
 finish() {
-    local status=$? line
+    local status=$? line hint
     trap - ERR
+    # Work left in the background (Debian's packages, say) is let finish.
+    wait || true
     if [ ${#notrun[@]} -gt 0 ]; then
         echo "== not run:"
         printf '   %s\n' "${notrun[@]}"
+        hint=$(echo $(packages $(missing $tools $(allneeds)))) || true
+        [ -z "$hint" ] || echo "   What they need: apt-get install $hint"
+        if [ -n "$(missing node20)" ] && command -v npm >/dev/null; then
+            echo "   and Node.js $nodeleast or later, which tests/check.sh installs with npm: see the node step above"
+        elif [ -n "$(missing node20)" ]; then
+            echo "   (Debian's nodejs and npm bring npm, with which tests/check.sh installs the Node.js tests/node pins)"
+        fi
+        [ "$(id -u)" -eq 0 ] || echo "   Run as root, tests/check.sh installs the Debian packages itself."
     fi
     if [ ${#reasons[@]} -gt 0 ]; then
         echo "== skipped tests, where, and why:"
@@ -95,6 +132,10 @@ finish() {
     fi
     echo "check: $passed passed, $failedtests failed, $skippedtests skipped"
     local took="$(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s"
+    # Ended by something that is no step (a signal, say): it says so.
+    if [ ${#failedsteps[@]} -eq 0 ] && [ "$status" -ne 0 ]; then
+        failedsteps+=("check.sh:exit-$status")
+    fi
     if [ ${#failedsteps[@]} -eq 0 ] && [ "$status" -eq 0 ]; then
         echo "steps: $stepsrun run in $took, none failed"
     else
@@ -113,14 +154,30 @@ stopped() {
 }
 trap 'stopped $LINENO "$BASH_COMMAND"' ERR
 
-# Runs a command with its output in $logs/NAME.log, shown if it fails.
+# Runs a command with its output in $logs/NAME.log, shown if it fails, and
+# the seconds it took, on the clock and of processor time, in times.txt and,
+# on the clock, in steptook. It runs in a subshell of its own, whose
+# processor time, its own and that of all it ran (in clock ticks, a
+# hundredth of a second), /proc gives after the command's name: that is the
+# step's alone, though other steps run beside it.
 logged() {
-    local name=$1
+    local name=$1 status=0 start=${EPOCHREALTIME/./} usecs ticks
     shift
     stepsrun=$((stepsrun + 1))
-    if "$@" >"$logs/$name.log" 2>&1; then
-        return 0
-    fi
+    (
+        "$@" >"$logs/$name.log" 2>&1 || status=$?
+        read -r ticks <"/proc/$BASHPID/stat"
+        read -ra ticks <<<"${ticks##*) }"
+        echo $((ticks[11] + ticks[12] + ticks[13] + ticks[14])) >"$logs/$name.ticks"
+        exit "$status"
+    ) || status=$?
+    usecs=$((${EPOCHREALTIME/./} - start))
+    steptook=$(((usecs + 500000) / 1000000))
+    read -r ticks <"$logs/$name.ticks" || ticks=0
+    rm -f "$logs/$name.ticks"
+    printf '%-24s %6d.%d s %6d.%d s\n' "$name" $((usecs / 1000000)) $((usecs / 100000 % 10)) \
+        $((ticks / 100)) $((ticks / 10 % 10)) >>"$logs/times.txt"
+    [ "$status" -ne 0 ] || return 0
     echo "== $name failed:"
     cat "$logs/$name.log"
     return 1
@@ -131,6 +188,28 @@ step() {
         failedsteps+=("$1")
         return 1
     }
+}
+# For a step run in a background job: runs it as logged does, quietly, for
+# adopt to count and tell once the job is done; the status and the seconds
+# it took go to $logs/NAME.status.
+backgrounded() {
+    local status=0
+    rm -f "$logs/$1.status"
+    logged "$@" >/dev/null || status=$?
+    echo "$status $steptook" >"$logs/$1.status"
+    return "$status"
+}
+# Counts and tells the step NAME that ran in the background, as logged
+# would have; its seconds on the clock go to steptook.
+adopt() {
+    local name=$1 status=1
+    stepsrun=$((stepsrun + 1))
+    steptook=0
+    read -r status steptook <"$logs/$name.status" || true
+    [ "$status" -ne 0 ] || return 0
+    echo "== $name failed:"
+    cat "$logs/$name.log"
+    return 1
 }
 
 # The project's files of some kinds, whether git knows them yet or not.
@@ -152,14 +231,22 @@ missing() {
                 echo "$p"
             fi
             ;;
-        *)
-            [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] ||
-                echo "$p"
-            ;;
+        *) [ -n "${installed[$p]:-}" ] || echo "$p" ;;
         esac
     done
 }
 allneeds() { printf '%s\n' "${needs[@]}" | tr ' ' '\n' | sort -u; }
+# Which of the Debian packages named above are installed, asked of dpkg in
+# one go, and asked again after installing.
+declare -A installed=()
+lookup() {
+    local p status
+    installed=()
+    while read -r p status; do
+        [ "$status" != "install ok installed" ] || installed[$p]=1
+    done < <(dpkg-query -W -f='${Package} ${Status}\n' $tools $(allneeds | grep -vx 'node\|node20') 2>/dev/null || true)
+}
+lookup
 # The Debian packages that give what is missing: Node.js comes through npm.
 packages() {
     local p npm=
@@ -175,15 +262,38 @@ packages() {
 }
 ready() { [ -z "$(missing ${needs[$1]})" ]; }
 
+# Run as root, it installs what is missing in two goes: first what the
+# other builds and their suites need, then, in the background while they
+# run, what only the targets that need Node.js need (the page's tools, and the
+# WebAssembly build, whose suite alone opens the browsers).
+nodetargets=()
+for t in "${!needs[@]}"; do
+    [[ " ${needs[$t]} " != *" node"* ]] || nodetargets+=("$t")
+done
+late=$({
+    for t in "${nodetargets[@]}"; do packages ${needs[$t]}; done | sort -u
+    printf '%s\n' $browsers
+} | grep -vxF -f <(for t in "${!needs[@]}"; do
+    [[ " ${nodetargets[*]} " == *" $t "* ]] || printf '%s\n' ${needs[$t]}
+done))
+rm -f "$logs/apt-updated"
 installpackages() {
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
+    if [ ! -e "$logs/apt-updated" ]; then
+        apt-get update -qq
+        : >"$logs/apt-updated"
+    fi
     apt-get install -y -qq --no-install-recommends "$@"
 }
 wanted=$(packages $(missing $tools $(allneeds)))
-if [ -n "$wanted" ] && [ "$(id -u)" -eq 0 ]; then
+early=$(grep -vxF -f <(printf '%s\n' $late) <<<"$wanted" || true)
+[ "$(id -u)" -eq 0 ] || wanted=""
+if [ -n "$wanted" ]; then
     echo "== installing: $(echo $wanted)"
-    step install installpackages $wanted || true
+fi
+if [ -n "$wanted" ] && [ -n "$early" ]; then
+    step install installpackages $early || true
+    lookup
 fi
 
 # Node.js and npm at the versions tests/node pins, from the npm registry,
@@ -211,34 +321,79 @@ installnode() {
         cp tests/node/package-lock.json "$nodedir/installed-lock.json"
     fi
 }
-if command -v npm >/dev/null && step node installnode; then
+# What only the page's tools, the WebAssembly build and the browser test
+# need, in the background: the rest of the Debian packages, the Node.js
+# tests/node pins, and the page's tools at the versions package-lock.json
+# pins. Each part is a step of its own, its outcome told by awaitlate.
+latework() {
+    local rest
+    rest=$(grep -xF -f <(printf '%s\n' $late) <<<"$wanted" || true)
+    if [ -n "$rest" ]; then
+        echo install.late >>"$logs/late.steps"
+        backgrounded install.late installpackages $rest || true
+    fi
+    if command -v npm >/dev/null; then
+        echo node >>"$logs/late.steps"
+        if backgrounded node installnode && [ -x "$nodedir/bin/node" ]; then
+            PATH=$PWD/$nodedir/bin:$PATH
+        fi
+    fi
+    if [ -z "$(missing node20)" ]; then
+        echo npm >>"$logs/late.steps"
+        backgrounded npm npm ci --no-audit --no-fund || true
+    fi
+}
+: >"$logs/late.steps"
+latework &
+latepid=$!
+# Waits for the background work, and counts and tells each of its steps as
+# if it had run here; then the page's own gates.
+awaitlate() {
+    local name ok=" "
+    wait "$latepid" || true
+    while read -r name; do
+        if adopt "$name"; then ok+="$name "; else failedsteps+=("$name"); fi
+    done <"$logs/late.steps"
+    lookup
     if [ -x "$nodedir/bin/node" ]; then
         PATH=$PWD/$nodedir/bin:$PATH
         echo "== node: Node.js $(nodeversion) and npm $(npm --version) as tests/node pins them, in $nodedir/"
-    else
+    elif [[ $ok == *" node "* ]]; then
         echo "== node: the npm registry has no Node.js for $(uname -m): using this machine's, $(command -v node || echo none)"
     fi
-fi
+    cannotrun "${nodetargets[@]}"
+    # The web's own gates, on every script and on the page.
+    if ready web && [[ $ok == *" npm "* ]]; then
+        scripts=$(projectfiles '*.js' '*.mjs' | wc -l)
+        if step eslint npx eslint . && step prettier npx prettier --check .; then
+            echo "== web: ESLint's recommended rules find nothing in $scripts scripts, and the page" \
+                "and scripts are laid out as Prettier asks"
+        fi
+    fi
+}
 
-# What cannot run here, and why.
-nothere=()
+# Notes which of TARGETS cannot run here, and why (told at the end).
+cannotrun() {
+    local t nothere=()
+    for t in "$@"; do
+        if ! ready "$t"; then
+            notrun+=("$t: needs $(missing ${needs[$t]} | sed "s/^node$/Node.js/; s/^node20$/Node.js $nodeleast or later/" |
+                paste -sd ' ')")
+            nothere+=("$t")
+        fi
+    done
+    if [ ${#nothere[@]} -gt 0 ]; then
+        echo "== cannot run ${nothere[*]}: see the end"
+    fi
+}
+# Whatever needs Node.js waits for the background work.
+nodefree=()
 for t in "${targets[@]}" format web tidy memcheck; do
-    if ! ready "$t"; then
-        notrun+=("$t: needs $(missing ${needs[$t]} | sed "s/^node$/Node.js/; s/^node20$/Node.js $nodeleast or later/" |
-            paste -sd ' ')")
-        nothere+=("$t")
-    fi
+    [[ " ${nodetargets[*]} " == *" $t "* ]] || nodefree+=("$t")
 done
-if [ ${#nothere[@]} -gt 0 ]; then
-    echo "== cannot run ${nothere[*]}: see the end. What they need:"
-    hint=$(echo $(packages $(missing $tools $(allneeds))))
-    [ -z "$hint" ] || echo "   apt-get install $hint"
-    if [ -n "$(missing node20)" ] && command -v npm >/dev/null; then
-        echo "   and Node.js $nodeleast or later, which tests/check.sh installs with npm: see the node step above"
-    elif [ -n "$(missing node20)" ]; then
-        echo "   (Debian's nodejs and npm bring npm, with which tests/check.sh installs the Node.js tests/node pins)"
-    fi
-    [ "$(id -u)" -eq 0 ] || echo "   Run as root, tests/check.sh installs the Debian packages itself."
+cannotrun "${nodefree[@]}"
+if [ "$stress" = ON ]; then
+    echo "== stress: every build repeats its machine-code and cycle checks beside a busy loop for each processor"
 fi
 if ! ready host; then
     failedsteps+=("host")
@@ -275,30 +430,42 @@ if ready format; then
     fi
 fi
 
-# The page's tools, at the versions package-lock.json pins (the explorer's
-# browser test needs them too), then the web's own gates on every script and
-# on the page.
-if ready web && step npm npm ci --no-audit --no-fund; then
-    scripts=$(projectfiles '*.js' '*.mjs' | wc -l)
-    if step eslint npx eslint . && step prettier npx prettier --check .; then
-        echo "== web: ESLint's recommended rules find nothing in $scripts scripts, and the page" \
-            "and scripts are laid out as Prettier asks"
-    fi
-fi
-
+# The output of the test NAME in the JUnit report of a ctest run, as the test
+# printed it. Each run writes its own report under $logs/, so that what the
+# run says of its tests cannot come from another ctest run on the same build
+# (which rewrites the build's Testing/Temporary/).
+junitoutput() {
+    awk -v name="$2" '
+        function text(s) {
+            gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s)
+            gsub(/&apos;/, "\047", s); gsub(/&amp;/, "\\&", s)
+            return s
+        }
+        /^[[:space:]]*<testcase / {
+            test = $0; sub(/^[^"]*"/, "", test); sub(/".*/, "", test)
+            inside = (text(test) == name); next
+        }
+        inside && sub(/^.*<system-out>/, "") { out = 1 }
+        inside && out {
+            last = sub(/<\/system-out>.*$/, "")
+            if (!last || $0 != "") print text($0)
+            if (last) exit
+        }' "$1"
+}
 # The skipped tests of a ctest run, one "name: reason" line each, the reason
 # read from the test's output: GoogleTest's line after "Skipped", or a
 # script's "SKIPPED: ..." line.
 skipreasons() {
-    local console=$1 log=$2
+    local console=$1 junit=$2 name reason
     sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/\1/p' "$console" | while read -r name; do
-        awk -v name="$name" '
-            $0 ~ /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); inside = ($0 == name); next }
-            !inside { next }
-            after { print; exit }
-            /: Skipped$/ { after = 1; next }
-            /^SKIPPED: / { sub(/^SKIPPED: /, ""); print; exit }' "$log" |
-            sed "s|^|$name: |"
+        # The reader reads to the end: one that stopped early would kill
+        # its writer with SIGPIPE.
+        reason=$(junitoutput "$junit" "$name" | awk '
+            found { next }
+            after { print; found = 1 }
+            /: Skipped$/ { after = 1 }
+            /^SKIPPED: / { sub(/^SKIPPED: /, ""); print; found = 1 }')
+        echo "$name: ${reason:-(it printed no reason)}"
     done
 }
 # The failed tests of a ctest run, one "name (how)" line each.
@@ -307,18 +474,23 @@ failednames() {
         sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(([^)]*)\)$/\1 (\2)/p'
 }
 
-# The wasm build runs its programs and the browser test under the Node.js
-# found above, even in a build directory configured before it was there.
-declare -A configureargs=([wasm]="-DBITPLANES_NODE=$(command -v node || true)")
-built=()
-for t in "${targets[@]}"; do
-    ready "$t" || continue
-    start=$SECONDS
-    step "$t.configure" cmake --preset "$t" ${configureargs[$t]:-} || continue
-    step "$t.build" cmake --build --preset "$t" || continue
-    built+=("$t")
-    testsok=true
-    logged "$t.test" ctest --preset "$t" || testsok=false
+# Each suite runs in the background while the next target builds, as the
+# step TARGET.test; awaitsuite counts and tells it once it is done.
+suite=""
+startsuite() {
+    suite=$1
+    rm -f "$logs/$suite.junit.xml"
+    backgrounded "$suite.test" ctest --preset "$suite" --parallel "$CMAKE_BUILD_PARALLEL_LEVEL" \
+        --output-junit "$PWD/$logs/$suite.junit.xml" &
+    suitepid=$!
+}
+declare -A buildtook=()
+awaitsuite() {
+    [ -n "$suite" ] || return 0
+    local t=$suite testsok=true console line total fails skips ran summary
+    suite=""
+    wait "$suitepid" || true
+    adopt "$t.test" || testsok=false
     console=$logs/$t.test.log
     total=$(sed -nE 's/.* tests failed out of ([0-9]+)$/\1/p' "$console")
     fails=$(sed -nE 's/.* ([0-9]+) tests failed out of [0-9]+$/\1/p' "$console")
@@ -330,7 +502,7 @@ for t in "${targets[@]}"; do
     while IFS= read -r line; do
         [ -n "${skippedon[$line]:-}" ] || reasons+=("$line")
         skippedon[$line]+=" $t"
-    done < <(skipreasons "$console" "build/$t/Testing/Temporary/LastTest.log")
+    done < <(skipreasons "$console" "$logs/$t.junit.xml")
     while IFS= read -r line; do
         [ -n "${failedon[$line]:-}" ] || failures+=("$line")
         failedon[$line]+=" $t"
@@ -343,8 +515,32 @@ for t in "${targets[@]}"; do
     summary="${total:-no} tests: $ran passed"
     [ "${fails:-0}" -eq 0 ] || summary+=", $fails FAILED"
     [ "$skips" -eq 0 ] || summary+=", $skips skipped"
-    echo "== $t: built; $summary ($((SECONDS - start)) s)"
+    echo "== $t: built ($((buildtook[$t])) s); $summary ($steptook s)"
+}
+
+declare -A configureargs=()
+built=()
+latedone=false
+for t in "${targets[@]}"; do
+    if ! $latedone && [[ " ${nodetargets[*]} " == *" $t "* ]]; then
+        awaitlate
+        latedone=true
+        # The wasm build runs its programs and the browser test under the
+        # Node.js found now, even in a build directory configured before it
+        # was there.
+        configureargs[wasm]="-DBITPLANES_NODE=$(command -v node || true)"
+    fi
+    ready "$t" || continue
+    step "$t.configure" cmake --preset "$t" -DBITPLANES_STRESS="$stress" ${configureargs[$t]:-} || continue
+    buildtook[$t]=$steptook
+    step "$t.build" cmake --build --preset "$t" || continue
+    buildtook[$t]=$((buildtook[$t] + steptook))
+    built+=("$t")
+    awaitsuite
+    startsuite "$t"
 done
+
+$latedone || awaitlate
 
 for t in "${programonly[@]}"; do
     if step "$t.configure" cmake --preset "$t" && step "$t.build" cmake --build --preset "$t"; then
@@ -372,21 +568,6 @@ if [ ${#printed[@]} -gt 0 ]; then
         fi
     done
     echo "== output: ${same[*]} print the same $(wc -l <build/"${printed[0]}"/output.txt) lines"
-fi
-
-if ready memcheck; then
-    if [[ " ${built[*]} " == *" host "* ]]; then
-        # The host suite ran it; its verdict, from its output.
-        verdict=$(grep -m1 '^exit status [0-9]*; [0-9]* calloc, ' build/host/Testing/Temporary/LastTest.log || true)
-        if [ -n "$verdict" ]; then
-            echo "== memcheck: the program under valgrind: $verdict"
-        else
-            echo "== memcheck: the host suite has no verdict of memcheck's (build/host/Testing/Temporary/LastTest.log)"
-            failedsteps+=("memcheck")
-        fi
-    else
-        notrun+=("memcheck: runs in the host suite, which did not run")
-    fi
 fi
 
 # clang-tidy reads each file as a build that compiles it sees it: the host's,
@@ -466,5 +647,24 @@ if ready tidy; then
         headers=$(($(projectfiles '*.h' | wc -l) - $(wc -l <"$logs/tidy/unread")))
         echo "== tidy: no finding in $(awk '{ print $2 }' <<<"$checked" | sort -u | wc -l) files and" \
             "the $headers headers they include ($(grep -c . <<<"$checked") compilations) from the checks in .clang-tidy"
+    fi
+fi
+
+# The last suite ran beside the gates above; the host's ran memcheck.
+awaitsuite
+
+if ready memcheck; then
+    if [[ " ${built[*]} " == *" host "* ]]; then
+        # The host suite ran it; its verdict, from its output.
+        verdict=$(junitoutput "$logs/host.junit.xml" program.memcheck_finds_nothing |
+            grep '^exit status [0-9]*; [0-9]* calloc, ' || true)
+        if [ -n "$verdict" ]; then
+            echo "== memcheck: the program under valgrind: $verdict"
+        else
+            echo "== memcheck: the host suite's program.memcheck_finds_nothing printed no verdict ($logs/host.junit.xml)"
+            failedsteps+=("memcheck")
+        fi
+    else
+        notrun+=("memcheck: runs in the host suite, which did not run")
     fi
 fi

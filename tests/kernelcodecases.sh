@@ -3,7 +3,8 @@
 # build's kernel: each must pass the kernel as built, read a store through
 # any base register objdump can name, and reject each kind of fault below.
 # The absence check must pass the library with the untraced kernel taken out,
-# and fail it with the kernel in, or with its names stripped.
+# and fail it with the kernel in, or with its names stripped. The kernel
+# followed by more code than a pipe holds must pass as it does alone.
 # Usage: kernelcodecases.sh neonfloor|a64floor|simd128vector OBJDUMP LIBRARY
 #        kernelcodecases.sh sse2vector OBJDUMP LIBRARY MOST
 set -euo pipefail
@@ -36,6 +37,11 @@ after() { sed -E "0,/$1/s//&\n   0:\t$2/" <<<"$listing"; }
 without() { sed -E "0,/$1/{/$1/d}" <<<"$listing"; }
 
 expect pass "as built" "$listing"
+# Its reader stops at the kernel's end: with far more than a pipe holds after
+# it, a writer on a pipe to that reader would die of SIGPIPE every time.
+rest=$tracedonly
+while [ ${#rest} -lt 262144 ]; do rest+=$'\n'$tracedonly; done
+expect pass "as built, and 256 KiB of other code after it" "$listing"$'\n\n'"$rest"
 
 case $check in
 neonfloor | a64floor)

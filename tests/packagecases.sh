@@ -4,7 +4,10 @@
 # if an ARM package had been built from this machine's program), without its
 # Depends, with a Depends typed in rather than read off the program, without
 # its manual page, or with a gzipped file whose header holds its name or a
-# time (which must be said).
+# time (which must be said). And where it makes the package twice itself, it
+# fails when the two differ, as they do when the second is dated otherwise.
+# Each fault must be found by package.sh's own checks: lintian, run on the
+# package as built, is a stand-in that finds nothing on the faulty ones.
 # Skipped (exit 77) where package.sh is.
 # Usage: packagecases.sh BUILD-DIR DEB-ARCH PROGRAM STRIP READELF [EMULATOR...]
 set -euo pipefail
@@ -28,9 +31,25 @@ if [ "$status" -eq 77 ]; then
 fi
 version=$(dpkg-deb -f "$deb" Version)
 
+# Stand-ins on PATH for the faulty packages: a lintian that finds nothing,
+# and a cpack that dates the second package of a run a day after 1970 began,
+# as if it dated by the clock (the first, by the changelog, as cpack does).
+realcpack=$(command -v cpack)
+mkdir "$work/bin"
+printf '#!/bin/sh\n' >"$work/bin/lintian"
+cat >"$work/bin/cpack" <<EOF
+#!/bin/sh
+if [ -e "$work/dated" ]; then export SOURCE_DATE_EPOCH=86400; fi
+touch "$work/dated"
+exec "$realcpack" "\$@"
+EOF
+chmod +x "$work/bin/lintian" "$work/bin/cpack"
+PATH=$work/bin:$PATH
+
 bad=0
 # expect pass|fail WHAT DEB ARCH: package.sh's verdict on DEB as a package for
-# ARCH. A failure must say $reason when that is set.
+# ARCH, or on the package it makes itself when DEB is empty. A failure must
+# say $reason when that is set.
 reason=""
 expect() {
     local want=$1 what=$2 got=pass
@@ -76,4 +95,6 @@ reason="holds a time in its gzip header"
 expect fail "the manual page with a time in its header" \
     "$(rebuilt 'f=usr/share/man/man1/bitplanes.1.gz; printf "\001" >byte;
         dd if=byte of=$f bs=1 seek=4 conv=notrunc status=none; rm byte'"$md5" "$arch")" "$arch" "$@"
+reason="two packages made from the same tree differ"
+expect fail "a second package dated otherwise" "" "$arch" "$@"
 exit "$bad"

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# Runs COMMAND RUNS times in a row beside busy loops, one for each processor
-# (at least two), as on a loaded CI machine: it must pass every time and print
-# the same every time. A check whose verdict depends on how its processes
-# are scheduled (a pipe's writer killed by SIGPIPE when its reader stops
-# early, say) fails here. The loops end with the runs, and after two minutes
-# whatever happens.
-# Usage: repeated.sh RUNS COMMAND...
+# Runs COMMAND RUNS times in a row beside LOOPS busy loops (or, given "each",
+# one for each processor, at least two), as on a loaded CI machine: it must
+# pass every time and print the same every time. A check whose verdict
+# depends on how its processes are scheduled (a pipe's writer killed by
+# SIGPIPE when its reader stops early, say) fails here, at random. The loops
+# end with the runs, and after two minutes whatever happens.
+# Usage: repeated.sh RUNS LOOPS|each COMMAND...
 set -euo pipefail
 runs=$1
-shift
+loops=$2
+shift 2
 
 work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
-loops=$(nproc)
-[ "$loops" -ge 2 ] || loops=2
+if [ "$loops" = each ]; then
+    loops=$(nproc)
+    [ "$loops" -ge 2 ] || loops=2
+fi
 for _ in $(seq "$loops"); do
     timeout 120 sh -c 'while :; do :; done' &
     pids+=($!)

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Runs tests/check.sh on a stand-in for the project (tests/checkcases/), with
+# real CMake and CTest and stand-ins for the other tools it drives, and checks
+# its verdict: its exit status, its count of tests, the failed steps it names,
+# and that it ends with that count and those steps whatever happened before.
+# A skipped test is counted as skipped, not passed, and listed with its
+# reason; a ctest run on a build beside its suite changes nothing of what the
+# run says (the memcheck verdict, those reasons). A failed test fails the run;
+# so does each of these, named as a failed step: a build that fails, a suite
+# in which CTest finds no test (it fails with no failed test), a target that
+# prints other bytes, and an error in the script itself.
+# Usage: checkcases.sh
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tree=$work/project
+mkdir -p "$tree/tests/node" "$tree/src" "$work/bin"
+cp "$here/check.sh" "$tree/tests/"
+cp "$here/node/package.json" "$here/node/package-lock.json" "$tree/tests/node/"
+cp "$here/checkcases/CMakeLists.txt" "$here/checkcases/standin.sh" "$tree/"
+cmake -DIN="$here/../CMakePresets.json" -DOUT="$tree/CMakePresets.json" -P "$here/checkcases/presets.cmake"
+: >"$tree/src/standin.cpp"
+printf '/build/\n' >"$tree/.gitignore"
+git -C "$tree" init -q
+
+# The tools check.sh drives but CMake and CTest: every Debian package
+# installed, a Node.js new enough, and gates that find nothing. git works,
+# but where STANDIN_FAULT names it, so that the script fails outside a step.
+realgit=$(command -v git)
+fake() {
+    printf '#!/bin/sh\n%s\n' "$2" >"$work/bin/$1"
+    chmod +x "$work/bin/$1"
+}
+fake dpkg-query 'for p; do case $p in -*) ;; *) echo "$p install ok installed" ;; esac; done'
+fake apt-get 'echo "apt-get is not for the cases" >&2; exit 1'
+fake node '[ "$1" != --version ] || echo v99.0.0'
+fake npm '[ "$1" != --version ] || echo 99.0.0'
+fake npx :
+fake clang-format :
+fake clang-tidy :
+fake git "case \" \${STANDIN_FAULT:-} \" in *' git '*) exit 1 ;; esac; exec \"$realgit\" \"\$@\""
+
+# The suites that run when every build does, and what they count: each has
+# four tests that pass and two that skip.
+suites=$(cd "$tree" && cmake --list-presets=test | sed -nE 's/^ *"([^"]+)".*/\1/p' | sort | paste -sd ' ')
+count=$(wc -w <<<"$suites")
+counted() { echo "check: $((4 * $1 - $2)) passed, $2 failed, $((2 * $1)) skipped"; }
+
+# Runs check.sh with STANDIN_FAULT=FAULTS; what is wrong with the run is
+# gathered in $why by the checks below, and said by verdict.
+run() {
+    why=""
+    status=0
+    STANDIN_FAULT=$1 PATH=$work/bin:$PATH "$tree/tests/check.sh" >"$work/out" 2>&1 || status=$?
+}
+exits() { [ "$status" = "$1" ] || why+="  exit status $status, not $1"$'\n'; }
+# The last two lines: COUNT, and the steps, naming FAILED (a pattern, of the
+# names sorted) as the failed ones.
+ends() {
+    local failed
+    failed=$(tail -1 "$work/out" | sed -nE 's/^steps: .*; failed: (.*) \(logs in .*\)$/\1/p' |
+        tr ' ' '\n' | sort | paste -sd ' ')
+    [ "$(tail -2 "$work/out" | head -1)" = "$1" ] || why+="  not ending with \"$1\""$'\n'
+    # shellcheck disable=SC2053 # a pattern
+    [[ $failed == $2 ]] && tail -1 "$work/out" | grep -q '^steps: ' ||
+        why+="  not ending with the steps, \"$2\" failed (\"$failed\" did)"$'\n'
+}
+says() {
+    local line
+    for line in "$@"; do
+        grep -qxF -- "$line" "$work/out" || why+="  no line \"$line\""$'\n'
+    done
+}
+# TEST is said skipped on every suite, with REASON.
+skippedeverywhere() {
+    local on
+    on=$(sed -nE "s/^   $1 on (.*):\$/\1/p" "$work/out" | tr ' ' '\n' | sort | paste -sd ' ')
+    [ "$on" = "$suites" ] || why+="  $1 said skipped on \"$on\", not on \"$suites\""$'\n'
+    [ "$(grep -A1 "^   $1 on " "$work/out" | sed -n 2p)" = "      $2" ] ||
+        why+="  $1 not said skipped because \"$2\""$'\n'
+}
+bad=0
+verdict() {
+    printf '%-4s %s\n' "$([ -z "$why" ] && echo pass || echo fail)" "$1"
+    if [ -n "$why" ]; then
+        printf '%s' "$why" >&2
+        cat "$work/out" >&2
+        bad=1
+    fi
+}
+
+run beside:host
+exits 0
+ends "$(counted "$count" 0)" ""
+says "== memcheck: the program under valgrind: exit status 0; 1 calloc, of 512 bytes, freed 1 time(s)"
+skippedeverywhere standin.skips "the stand-in has no such tool"
+skippedeverywhere standin.gtestskips "the stand-in's processor lacks it"
+verdict "every target passes, with skips, and a ctest beside the host suite"
+
+run test:aarch64
+exits 1
+ends "$(counted "$count" 1)" ""
+says "   standin.fails (Failed) on aarch64"
+verdict "a test fails"
+
+run "build:armhf notests:portable bytes:wasm"
+exits 1
+ends "$(counted $((count - 2)) 0)" "armhf.build portable.test wasm.output"
+verdict "a build fails, a suite has no test, a target prints other bytes"
+
+run git
+exits 1
+ends "check: 0 passed, 0 failed, 0 skipped" 'check.sh:+([0-9])'
+verdict "the script fails outside a step"
+exit "$bad"
