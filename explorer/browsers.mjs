@@ -42,8 +42,8 @@ export function launchBrowser(engine, executablePath, { colorScheme = "light" } 
 }
 
 // Sets tab's viewport. puppeteer-core also sets the screen's orientation,
-// which Firefox ESR before 144 (Debian 12's without its security updates)
-// does not know: there the size is set alone, and waited for.
+// which an older Firefox ESR does not know (140, Debian 12's without its
+// security updates): there the size is set alone, and waited for.
 export async function resize(tab, viewport) {
   try {
     await tab.setViewport(viewport);
@@ -52,7 +52,7 @@ export async function resize(tab, viewport) {
       throw error;
     }
     await tab.waitForFunction(
-      (width, height) => innerWidth === width && innerHeight === height,
+      (width, height) => globalThis.innerWidth === width && globalThis.innerHeight === height,
       {},
       viewport.width,
       viewport.height,
