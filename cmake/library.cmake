@@ -28,17 +28,6 @@ if(NOT BITPLANES_LIBRARY_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
   message(FATAL_ERROR "lib/include/bitplanes.h defines no BITPLANES_VERSION_MAJOR, _MINOR and _PATCH")
 endif()
 
-# The shared library runs with the C library alone. Debian's tools read what
-# it runs with off its dynamic section, and take a library that names not
-# even the C library for one linked wrongly: --as-needed would leave it out
-# where no method calls into it. The compiler's helpers (division on an
-# ARMv7-A without a divide instruction) are linked in, not left to
-# libgcc_s.so.1.
-if(TARGET libbitplanes)
-  target_link_options(libbitplanes PRIVATE -static-libgcc
-                      -Wl,--push-state,--no-as-needed,-lc,--pop-state)
-endif()
-
 set(cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/bitplanes)
 install(TARGETS libbitplanes-static EXPORT bitplanes ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         COMPONENT development INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

@@ -41,11 +41,30 @@ export function launchBrowser(engine, executablePath, { colorScheme = "light" } 
   });
 }
 
+// Sets tab's viewport. puppeteer-core also sets the screen's orientation,
+// which an older Firefox ESR does not know (140, Debian 12's without its
+// security updates): there the size is set alone, and waited for.
+export async function resize(tab, viewport) {
+  try {
+    await tab.setViewport(viewport);
+  } catch (error) {
+    if (!String(error.message).includes("unknown command emulation.setScreenOrientationOverride")) {
+      throw error;
+    }
+    await tab.waitForFunction(
+      (width, height) => globalThis.innerWidth === width && globalThis.innerHeight === height,
+      {},
+      viewport.width,
+      viewport.height,
+    );
+  }
+}
+
 // A new tab of viewport's size in the colour scheme (Chromium emulates it
 // per tab; Firefox was launched in it).
 export async function newTab(browser, engine, { viewport, colorScheme = "light" }) {
   const tab = await browser.newPage();
-  await tab.setViewport(viewport);
+  await resize(tab, viewport);
   if (engine === "chromium") {
     await tab.emulateMediaFeatures([{ name: "prefers-color-scheme", value: colorScheme }]);
   }

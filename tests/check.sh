@@ -43,7 +43,7 @@ done
 
 # What each target and gate needs beyond g++ and cmake: Debian packages, and
 # node (Node.js, of any version that has WASI) or node20 (Node.js 20.19 or
-# later, which ESLint and Playwright need), which come with npm.
+# later, which the page's tools need), which come with npm.
 declare -A needs=(
     [host]="googletest libbenchmark-dev"
     [portable]="googletest libbenchmark-dev"

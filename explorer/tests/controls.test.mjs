@@ -9,6 +9,7 @@ import { readFileSync } from "node:fs";
 import { before, describe, test } from "node:test";
 import * as model from "./model.mjs";
 import { DESKTOP, PHONE, attribute, browserForTests, fill, goTo, textOf } from "./page.mjs";
+import { resize } from "../browsers.mjs";
 import { printed, program } from "./program.mjs";
 
 const hex2 = (x) => x.toString(16).padStart(2, "0");
@@ -52,7 +53,7 @@ describe("the explorer's controls", () => {
     await page.keyboard.press("ArrowRight");
     await page.keyboard.press("End");
     assert.match(await position(), /^Block 9, step 91 of 178/);
-    await page.setViewport(PHONE);
+    await resize(page, PHONE);
     for (const box of ["#dump"]) {
       await page.focus(box);
       await page.keyboard.press("ArrowRight");
@@ -61,7 +62,7 @@ describe("the explorer's controls", () => {
       await page.waitForFunction((b) => document.querySelector(b).scrollLeft > 0, {}, box);
       assert.match(await position(), /^Block 9, step 91 of 178/);
     }
-    await page.setViewport(DESKTOP);
+    await resize(page, DESKTOP);
 
     // Focus stays on a button that leads nowhere, and where the view changes.
     await goTo(page, "#block=15&step=177");

@@ -8,6 +8,7 @@ import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { before, describe, test } from "node:test";
 import { DESKTOP, PHONE, browserForTests, goTo } from "./page.mjs";
+import { resize } from "../browsers.mjs";
 
 const axeSource = readFileSync(
   createRequire(import.meta.url).resolve("axe-core/axe.min.js"),
@@ -98,7 +99,7 @@ describe("the explorer's layout", () => {
     // The machine code, its longest lines (AArch64's) included, clips
     // nothing at either width.
     for (const viewport of [DESKTOP, PHONE]) {
-      await page.setViewport(viewport);
+      await resize(page, viewport);
       await goTo(page, "#block=15&step=155&target=aarch64");
       const boxes = await page.$$eval("#machine, #listing", (boxes) =>
         boxes.map((box) => [box.id, box.scrollWidth, box.clientWidth]),
@@ -107,7 +108,7 @@ describe("the explorer's layout", () => {
         assert.ok(wide <= room, `${viewport.width} px: #${id} is ${wide} px wide in ${room}`);
       }
     }
-    await page.setViewport(DESKTOP);
+    await resize(page, DESKTOP);
   });
 
   test("at 1280 px puts the step in words on the first screen, right of the figure, in one place for every kind of step", async () => {
