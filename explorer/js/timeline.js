@@ -130,19 +130,22 @@ export function drawTimeline(box, target, core, instructions, readies) {
     const side = x(ready) > 75 ? "ready left" : "ready";
     ticks.push(h("span", { class: side, style: `left:${x(ready)}%` }, `ready ${ready}`));
   }
-  box.replaceChildren(
+  const chart = h(
+    "div",
+    { class: "chart" },
     h(
       "div",
-      { class: "chart" },
-      h(
-        "div",
-        { class: "body" },
-        h("ol", { class: "rows", "aria-hidden": "true" }, rows.map(row)),
-        h("div", { class: "lines" }, overlay),
-      ),
-      h("div", { class: "axis", "aria-hidden": "true" }, ticks),
+      { class: "body" },
+      h("ol", { class: "rows", "aria-hidden": "true" }, rows.map(row)),
+      h("div", { class: "lines" }, overlay),
     ),
-    legend(),
+    h("div", { class: "axis", "aria-hidden": "true" }, ticks),
   );
+  // The legend is the same for every step: made once, and kept.
+  if (box.firstChild) {
+    box.firstChild.replaceWith(chart);
+  } else {
+    box.append(chart, legend());
+  }
   return { start, end };
 }
