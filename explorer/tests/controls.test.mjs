@@ -374,8 +374,8 @@ describe("the explorer's controls", () => {
         /“.*” has 1,025 digits; where values run together, each byte is two digits/,
       ],
       [
-        "ab".repeat(5 * 1024 * 1024),
-        /That is 10,485,760 characters: more than any form of 512 bytes takes/,
+        "ab".repeat(512 * 1024),
+        /That is 1,048,576 characters: more than any form of 512 bytes takes/,
       ],
       [
         printed.slice(0, 37).join("\n"),
@@ -387,7 +387,7 @@ describe("the explorer's controls", () => {
       await page.evaluate((t) => (document.querySelector("#hex").value = t), text);
       await page.click("#use-hex");
       assert.match(await textOf(page, "#hex-message"), message, text.slice(0, 40));
-      const now = await page.evaluate(() => window.readView());
+      const now = await page.evaluate(() => window.readView(false, false));
       for (const field of ["position", "hash", "inputNow", "trace", "dump"]) {
         assert.equal(now[field], kept[field], `${text.slice(0, 40)}: ${field} kept`);
       }

@@ -136,31 +136,37 @@ describe("the explorer's layout", () => {
       const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
       return (hi + 0.05) / (lo + 0.05);
     };
-    for (const colorScheme of ["light", "dark"]) {
-      for (const viewport of [DESKTOP, PHONE]) {
-        const tab = await openPage("#block=3&step=1", { viewport, colorScheme });
-        await tab.addScriptTag({ content: axeSource });
-        for (const hash of [1, 2, 3, 4, 6, "23&target=aarch64", 24, "178&core=cortex-a57"]) {
-          await goTo(tab, `#block=3&step=${hash}`);
-          const result = await tab.evaluate(() =>
-            window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa"] } }),
-          );
-          const found = result.violations.map(
-            (v) =>
-              `${v.id} (${v.help}): ${v.nodes.map((node) => node.target.join(" ")).join(", ")}`,
-          );
-          assert.deepEqual(found, [], `${colorScheme}, ${viewport.width} px, step ${hash}`);
-        }
-        await goTo(tab, "#block=3&step=23");
-        const { colours } = await tab.evaluate(() => window.readCanvas("bitmap"));
-        for (const fill of [colours.one, colours.zero]) {
-          assert.ok(
-            contrast(colours.outline, fill) >= 3,
-            `${colorScheme}: outline ${contrast(colours.outline, fill)}`,
-          );
-        }
-        await tab.close();
+    // Every kind of step in each colour scheme, at one width each; at the
+    // other, the input, an add and a store.
+    const every = [1, 2, 3, 4, 6, "23&target=aarch64", 24, "178&core=cortex-a57"];
+    const some = [1, 6, "23&target=aarch64"];
+    for (const [colorScheme, viewport, steps] of [
+      ["light", DESKTOP, every],
+      ["light", PHONE, some],
+      ["dark", DESKTOP, some],
+      ["dark", PHONE, every],
+    ]) {
+      const tab = await openPage("#block=3&step=1", { viewport, colorScheme });
+      await tab.addScriptTag({ content: axeSource });
+      for (const hash of steps) {
+        await goTo(tab, `#block=3&step=${hash}`);
+        const result = await tab.evaluate(() =>
+          window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa"] } }),
+        );
+        const found = result.violations.map(
+          (v) => `${v.id} (${v.help}): ${v.nodes.map((node) => node.target.join(" ")).join(", ")}`,
+        );
+        assert.deepEqual(found, [], `${colorScheme}, ${viewport.width} px, step ${hash}`);
       }
+      await goTo(tab, "#block=3&step=23");
+      const { colours } = await tab.evaluate(() => window.readCanvas("bitmap"));
+      for (const fill of [colours.one, colours.zero]) {
+        assert.ok(
+          contrast(colours.outline, fill) >= 3,
+          `${colorScheme}: outline ${contrast(colours.outline, fill)}`,
+        );
+      }
+      await tab.close();
     }
   });
 

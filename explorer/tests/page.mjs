@@ -111,9 +111,9 @@ export async function goTo(page, hash) {
 }
 
 // What the page shows now, as plain data; the lines of the adds as drawn
-// when lines is true (which takes a layout), the listing's lines when
-// listing is. Run in the page.
-export function readView(lines = false, listing = true) {
+// when lines is true, and the machine code when machine is (each takes a
+// layout). Run in the page.
+export function readView(lines = false, machine = true) {
   const text = (node) => node?.textContent ?? "";
   const byteOf = (cell) => {
     const box = cell.querySelector(".byte");
@@ -166,7 +166,7 @@ export function readView(lines = false, listing = true) {
     message: text(document.querySelector("#message")),
     inputNow: text(document.querySelector("#input-now")),
     here: [...document.querySelectorAll("#here li")].map(text),
-    machine: readMachine(listing),
+    machine: machine ? readMachine() : null,
   };
   if (name === "gather") {
     shown.columns = {};

@@ -39,7 +39,8 @@ before(async () => {
 // address (its input).
 async function walkBlock(j, { more = "", lines = false } = {}) {
   await goTo(page, `#block=${j}&step=1${more}`);
-  return page.evaluate((withLines) => {
+  // One string crosses to Node faster than the objects it holds.
+  const seen = await page.evaluate((withLines) => {
     const seen = [];
     for (let n = 1; n <= 178; n++) {
       const shown = window.readView(withLines, false);
@@ -52,8 +53,9 @@ async function walkBlock(j, { more = "", lines = false } = {}) {
         new KeyboardEvent("keydown", { key: "ArrowRight", bubbles: true }),
       );
     }
-    return seen;
+    return JSON.stringify(seen);
   }, lines);
+  return JSON.parse(seen);
 }
 
 function checkGather(shown, m, j, step, where) {
