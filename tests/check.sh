@@ -21,7 +21,8 @@
 #
 # Builds, suites and clang-tidy each run CMAKE_BUILD_PARALLEL_LEVEL jobs at a
 # time (by default, one for each processor), and each suite runs beside the
-# next build, or beside the gates after the last. With --stress, every build
+# next build, or beside the gates after the last; wasm's, the longest, beside
+# every build and suite after it. With --stress, every build
 # repeats its machine-code and cycle checks many times beside a busy loop for
 # each processor (tests/CMakeLists.txt says how many); without, those run
 # lighter, once for each check.
@@ -62,8 +63,9 @@ declare -A needs=(
 # The presets built and tested, in this order. Every configure preset of
 # CMakePresets.json is one of them or of programonly: a preset that is
 # neither fails the run, so that a new one cannot go untested unnoticed.
-# wasm's suite, the longest (it opens the page in a browser), runs beside
-# the builds after it; by then what it needs has installed in the background.
+# wasm's suite, the longest (it opens the page in two browsers), runs beside
+# all that comes after it; by then what it needs has installed in the
+# background.
 targets=(host portable asan armhf aarch64 wasm host-clang armhf-clang aarch64-clang)
 # Built without tests (it has none), its program's output compared.
 programonly=(run)
@@ -474,22 +476,24 @@ failednames() {
         sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(([^)]*)\)$/\1 (\2)/p'
 }
 
-# Each suite runs in the background while the next target builds, as the
-# step TARGET.test; awaitsuite counts and tells it once it is done.
-suite=""
+# Each suite runs in the background, as the step TARGET.test, while the next
+# target builds; the suite named in alongside, while all after it do.
+# awaitsuite counts and tells a suite once it is done.
+alongside=wasm
+declare -A suitepids=()
 startsuite() {
-    suite=$1
-    rm -f "$logs/$suite.junit.xml"
-    backgrounded "$suite.test" ctest --preset "$suite" --parallel "$CMAKE_BUILD_PARALLEL_LEVEL" \
-        --output-junit "$PWD/$logs/$suite.junit.xml" &
-    suitepid=$!
+    local t=$1
+    rm -f "$logs/$t.junit.xml"
+    backgrounded "$t.test" ctest --preset "$t" --parallel "$CMAKE_BUILD_PARALLEL_LEVEL" \
+        --output-junit "$PWD/$logs/$t.junit.xml" &
+    suitepids[$t]=$!
 }
 declare -A buildtook=()
 awaitsuite() {
-    [ -n "$suite" ] || return 0
-    local t=$suite testsok=true console line total fails skips ran summary
-    suite=""
-    wait "$suitepid" || true
+    local t=$1 testsok=true console line total fails skips ran summary
+    [ -n "$t" ] && [ -n "${suitepids[$t]:-}" ] || return 0
+    wait "${suitepids[$t]}" || true
+    unset "suitepids[$t]"
     adopt "$t.test" || testsok=false
     console=$logs/$t.test.log
     total=$(sed -nE 's/.* tests failed out of ([0-9]+)$/\1/p' "$console")
@@ -521,6 +525,8 @@ awaitsuite() {
 declare -A configureargs=()
 built=()
 latedone=false
+# The suite the next build runs beside.
+previous=""
 for t in "${targets[@]}"; do
     if ! $latedone && [[ " ${nodetargets[*]} " == *" $t "* ]]; then
         awaitlate
@@ -536,8 +542,10 @@ for t in "${targets[@]}"; do
     step "$t.build" cmake --build --preset "$t" || continue
     buildtook[$t]=$((buildtook[$t] + steptook))
     built+=("$t")
-    awaitsuite
+    awaitsuite "$previous"
     startsuite "$t"
+    previous=$t
+    [ "$t" != "$alongside" ] || previous=""
 done
 
 $latedone || awaitlate
@@ -602,10 +610,14 @@ tidylist() {
     done
 }
 # One file: its findings on standard output, the headers it read (the
-# compiler's -H) in OUT.read.
+# compiler's -H) in OUT.read. GoogleTest's suites (tests/*test.cpp) are read
+# without the path analyser, which takes three quarters of their time there
+# (22 of 29 s for layertest.cpp); the code they test, the model and the
+# helpers they share are analysed.
 tidyone() {
-    local db=$1 file=$2 out=$3 status=0
-    clang-tidy -p "$db" --quiet --extra-arg=-H "$file" >"$out" 2>"$out.err" || status=$?
+    local db=$1 file=$2 out=$3 status=0 checks=()
+    [[ $file != tests/*test.cpp ]] || checks=(--checks=-clang-analyzer-*)
+    clang-tidy -p "$db" --quiet --extra-arg=-H "${checks[@]}" "$file" >"$out" 2>"$out.err" || status=$?
     sed -nE 's/^\.+ //p' "$out.err" >"$out.read"
     grep -vE '^\.+ /|^[0-9]+ warnings? generated\.$' "$out.err" >>"$out" || true
     cat "$out"
@@ -650,8 +662,10 @@ if ready tidy; then
     fi
 fi
 
-# The last suite ran beside the gates above; the host's ran memcheck.
-awaitsuite
+# The last suites ran beside the gates above; the host's ran memcheck.
+for t in "${built[@]}"; do
+    awaitsuite "$t"
+done
 
 if ready memcheck; then
     if [[ " ${built[*]} " == *" host "* ]]; then
