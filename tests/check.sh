@@ -264,10 +264,13 @@ packages() {
 }
 ready() { [ -z "$(missing ${needs[$1]})" ]; }
 
-# Run as root, it installs what is missing in two goes: first what the
-# other builds and their suites need, then, in the background while they
-# run, what only the targets that need Node.js need (the page's tools, and the
-# WebAssembly build, whose suite alone opens the browsers).
+# Run as root, it installs what is missing in three goes: first what the
+# first builds (host, portable and asan) and their suites need; then, in the
+# background while they run, what only the builds for ARM and by Clang, the
+# cycle tests (llvm) and the code's gates need, awaited by the first that
+# needs it; last, also in the background, what only the targets that need
+# Node.js need (the page's tools, and the WebAssembly build, whose suite
+# alone opens the browsers).
 nodetargets=()
 for t in "${!needs[@]}"; do
     [[ " ${needs[$t]} " != *" node"* ]] || nodetargets+=("$t")
@@ -288,13 +291,20 @@ installpackages() {
     apt-get install -y -qq --no-install-recommends "$@"
 }
 wanted=$(packages $(missing $tools $(allneeds)))
-early=$(grep -vxF -f <(printf '%s\n' $late) <<<"$wanted" || true)
 [ "$(id -u)" -eq 0 ] || wanted=""
+early=$(grep -vxF -f <(printf '%s\n' $late) <<<"$wanted" || true)
+rest=$({
+    for t in armhf aarch64 host-clang armhf-clang aarch64-clang format tidy; do
+        printf '%s\n' ${needs[$t]}
+    done
+    echo llvm
+} | grep -vxF -f <(printf '%s\n' ${needs[host]}) | grep -xF -f - <(printf '%s\n' $early) || true)
+first=$(grep -vxF -f <(printf '%s\n' $rest) <<<"$early" || true)
 if [ -n "$wanted" ]; then
     echo "== installing: $(echo $wanted)"
 fi
-if [ -n "$wanted" ] && [ -n "$early" ]; then
-    step install installpackages $early || true
+if [ -n "$first" ]; then
+    step install installpackages $first || true
     lookup
 fi
 
@@ -323,16 +333,22 @@ installnode() {
         cp tests/node/package-lock.json "$nodedir/installed-lock.json"
     fi
 }
-# What only the page's tools, the WebAssembly build and the browser test
-# need, in the background: the rest of the Debian packages, the Node.js
-# tests/node pins, and the page's tools at the versions package-lock.json
-# pins. Each part is a step of its own, its outcome told by awaitlate.
+# In the background: the Debian packages the other builds and the gates
+# need; then what only the page's tools, the WebAssembly build and the
+# browser test need: the rest of the Debian packages, the Node.js tests/node
+# pins, and the page's tools at the versions package-lock.json pins. Each
+# part is a step of its own, its outcome told by awaitlate.
 latework() {
-    local rest
-    rest=$(grep -xF -f <(printf '%s\n' $late) <<<"$wanted" || true)
     if [ -n "$rest" ]; then
+        echo install.rest >>"$logs/late.steps"
+        backgrounded install.rest installpackages $rest || true
+    fi
+    : >"$logs/rest.done"
+    local lastpart
+    lastpart=$(grep -xF -f <(printf '%s\n' $late) <<<"$wanted" || true)
+    if [ -n "$lastpart" ]; then
         echo install.late >>"$logs/late.steps"
-        backgrounded install.late installpackages $rest || true
+        backgrounded install.late installpackages $lastpart || true
     fi
     if command -v npm >/dev/null; then
         echo node >>"$logs/late.steps"
@@ -346,8 +362,22 @@ latework() {
     fi
 }
 : >"$logs/late.steps"
+rm -f "$logs/rest.done"
 latework &
 latepid=$!
+# Waits for the other builds' and the gates' packages, installed in the
+# background (their step is told with the late ones), and notes what of
+# those still cannot run here.
+restdone=false
+awaitrest() {
+    $restdone && return 0
+    restdone=true
+    while [ ! -e "$logs/rest.done" ] && kill -0 "$latepid" 2>/dev/null; do
+        sleep 1
+    done
+    lookup
+    cannotrun "${nodefree[@]}"
+}
 # Waits for the background work, and counts and tells each of its steps as
 # if it had run here; then the page's own gates.
 awaitlate() {
@@ -393,7 +423,6 @@ nodefree=()
 for t in "${targets[@]}" format web tidy memcheck; do
     [[ " ${nodetargets[*]} " == *" $t "* ]] || nodefree+=("$t")
 done
-cannotrun "${nodefree[@]}"
 if [ "$stress" = ON ]; then
     echo "== stress: every build repeats its machine-code and cycle checks beside a busy loop for each processor"
 fi
@@ -425,12 +454,8 @@ if step presets presetsknown; then
     echo "== presets: all $(cat "$logs/presets.log") of CMakePresets.json are run here (one that cannot be is named at the end)"
 fi
 
+# The sources, which the gates read.
 sources=$(projectfiles '*.cpp' '*.h')
-if ready format; then
-    if step format clang-format --dry-run --Werror $sources; then
-        echo "== format: $(echo "$sources" | wc -l) files laid out as .clang-format asks"
-    fi
-fi
 
 # The output of the test NAME in the JUnit report of a ctest run, as the test
 # printed it. Each run writes its own report under $logs/, so that what the
@@ -536,6 +561,7 @@ for t in "${targets[@]}"; do
         # was there.
         configureargs[wasm]="-DBITPLANES_NODE=$(command -v node || true)"
     fi
+    ready "$t" || awaitrest
     ready "$t" || continue
     step "$t.configure" cmake --preset "$t" -DBITPLANES_STRESS="$stress" ${configureargs[$t]:-} || continue
     buildtook[$t]=$steptook
@@ -548,7 +574,14 @@ for t in "${targets[@]}"; do
     [ "$t" != "$alongside" ] || previous=""
 done
 
+awaitrest
 $latedone || awaitlate
+
+if ready format; then
+    if step format clang-format --dry-run --Werror $sources; then
+        echo "== format: $(echo "$sources" | wc -l) files laid out as .clang-format asks"
+    fi
+fi
 
 for t in "${programonly[@]}"; do
     if step "$t.configure" cmake --preset "$t" && step "$t.build" cmake --build --preset "$t"; then
