@@ -264,13 +264,12 @@ packages() {
 }
 ready() { [ -z "$(missing ${needs[$1]})" ]; }
 
-# Run as root, it installs what is missing in three goes: first what the
-# first builds (host, portable and asan) and their suites need; then, in the
-# background while they run, what only the builds for ARM and by Clang, the
-# cycle tests (llvm) and the code's gates need, awaited by the first that
-# needs it; last, also in the background, what only the targets that need
-# Node.js need (the page's tools, and the WebAssembly build, whose suite
-# alone opens the browsers).
+# Run as root, it installs what is missing in three goes: first what this
+# machine's builds need to configure and build; then, in the background
+# while they build, the rest but what needs Node.js, which every suite, every
+# other build and the code's gates wait for; last, also in the background,
+# what only the targets that need Node.js need (the page's tools, and the
+# WebAssembly build, whose suite alone opens the browsers).
 nodetargets=()
 for t in "${!needs[@]}"; do
     [[ " ${needs[$t]} " != *" node"* ]] || nodetargets+=("$t")
@@ -293,13 +292,12 @@ installpackages() {
 wanted=$(packages $(missing $tools $(allneeds)))
 [ "$(id -u)" -eq 0 ] || wanted=""
 early=$(grep -vxF -f <(printf '%s\n' $late) <<<"$wanted" || true)
-rest=$({
-    for t in armhf aarch64 host-clang armhf-clang aarch64-clang format tidy; do
-        printf '%s\n' ${needs[$t]}
-    done
-    echo llvm
-} | grep -vxF -f <(printf '%s\n' ${needs[host]}) | grep -xF -f - <(printf '%s\n' $early) || true)
-first=$(grep -vxF -f <(printf '%s\n' $rest) <<<"$early" || true)
+# What a build of this machine looks for as it configures, beyond its own
+# needs: valgrind (memcheck's test) and libzstd-dev (the compression
+# example).
+configured="ninja-build valgrind libzstd-dev"
+first=$(grep -xF -f <(printf '%s\n' ${needs[host]} $configured) <<<"$early" || true)
+rest=$(grep -vxF -f <(printf '%s\n' $first) <<<"$early" || true)
 if [ -n "$wanted" ]; then
     echo "== installing: $(echo $wanted)"
 fi
@@ -365,16 +363,19 @@ latework() {
 rm -f "$logs/rest.done"
 latework &
 latepid=$!
-# Waits for the other builds' and the gates' packages, installed in the
-# background (their step is told with the late ones), and notes what of
-# those still cannot run here.
+# Waits for the rest of the packages, installed in the background (their
+# step is told with the late ones).
+restinstalled() {
+    while [ ! -e "$logs/rest.done" ] && kill -0 "$latepid" 2>/dev/null; do
+        sleep 1
+    done
+}
+# The same, then notes what cannot run here even so.
 restdone=false
 awaitrest() {
     $restdone && return 0
     restdone=true
-    while [ ! -e "$logs/rest.done" ] && kill -0 "$latepid" 2>/dev/null; do
-        sleep 1
-    done
+    restinstalled
     lookup
     cannotrun "${nodefree[@]}"
 }
@@ -501,16 +502,20 @@ failednames() {
         sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(([^)]*)\)$/\1 (\2)/p'
 }
 
-# Each suite runs in the background, as the step TARGET.test, while the next
-# target builds; the suite named in alongside, while all after it do.
-# awaitsuite counts and tells a suite once it is done.
+# Each suite runs in the background, as the step TARGET.test, once the rest
+# of the packages are installed, while the next target builds; the suite
+# named in alongside, while all after it do. awaitsuite counts and tells a
+# suite once it is done.
 alongside=wasm
 declare -A suitepids=()
 startsuite() {
     local t=$1
     rm -f "$logs/$t.junit.xml"
-    backgrounded "$t.test" ctest --preset "$t" --parallel "$CMAKE_BUILD_PARALLEL_LEVEL" \
-        --output-junit "$PWD/$logs/$t.junit.xml" &
+    {
+        restinstalled
+        backgrounded "$t.test" ctest --preset "$t" --parallel "$CMAKE_BUILD_PARALLEL_LEVEL" \
+            --output-junit "$PWD/$logs/$t.junit.xml" || true
+    } &
     suitepids[$t]=$!
 }
 declare -A buildtook=()

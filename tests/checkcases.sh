@@ -67,6 +67,10 @@ ends() {
     [[ $failed == $2 ]] && tail -1 "$work/out" | grep -q '^steps: ' ||
         why+="  not ending with the steps, \"$2\" failed (\"$failed\" did)"$'\n'
 }
+# It says it stopped only where the script itself failed.
+unstopped() {
+    ! grep -q '^== tests/check.sh stopped' "$work/out" || why+="  said it stopped"$'\n'
+}
 says() {
     local line
     for line in "$@"; do
@@ -97,6 +101,7 @@ ends "$(counted "$count" 0)" ""
 says "== memcheck: the program under valgrind: exit status 0; 1 calloc, of 512 bytes, freed 1 time(s)"
 skippedeverywhere standin.skips "the stand-in has no such tool"
 skippedeverywhere standin.gtestskips "the stand-in's processor lacks it"
+unstopped
 verdict "every target passes, with skips, and a ctest beside the host suite"
 
 # wasm's suite runs beside the builds after it, and is counted all the same.
@@ -104,11 +109,13 @@ run "test:aarch64 test:wasm"
 exits 1
 ends "$(counted "$count" 2)" ""
 says "   standin.fails (Failed) on aarch64 wasm"
+unstopped
 verdict "a test fails, in a suite that ends before the next and in one that runs alongside"
 
 run "build:armhf notests:portable bytes:wasm"
 exits 1
 ends "$(counted $((count - 2)) 0)" "armhf.build portable.test wasm.output"
+unstopped
 verdict "a build fails, a suite has no test, a target prints other bytes"
 
 run git
