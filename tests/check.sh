@@ -21,7 +21,8 @@
 #
 # Builds, suites and clang-tidy each run CMAKE_BUILD_PARALLEL_LEVEL jobs at a
 # time (by default, one for each processor), and each suite runs beside the
-# next build, or beside the gates after the last. With --stress, every build
+# next build, or beside the gates after the last; wasm's, the longest, beside
+# every build and suite after it. With --stress, every build
 # repeats its machine-code and cycle checks many times beside a busy loop for
 # each processor (tests/CMakeLists.txt says how many); without, those run
 # lighter, once for each check.
@@ -62,8 +63,9 @@ declare -A needs=(
 # The presets built and tested, in this order. Every configure preset of
 # CMakePresets.json is one of them or of programonly: a preset that is
 # neither fails the run, so that a new one cannot go untested unnoticed.
-# wasm's suite, the longest (it opens the page in a browser), runs beside
-# the builds after it; by then what it needs has installed in the background.
+# wasm's suite, the longest (it opens the page in two browsers), runs beside
+# all that comes after it; by then what it needs has installed in the
+# background.
 targets=(host portable asan armhf aarch64 wasm host-clang armhf-clang aarch64-clang)
 # Built without tests (it has none), its program's output compared.
 programonly=(run)
@@ -262,10 +264,13 @@ packages() {
 }
 ready() { [ -z "$(missing ${needs[$1]})" ]; }
 
-# Run as root, it installs what is missing in two goes: first what the
-# other builds and their suites need, then, in the background while they
-# run, what only the targets that need Node.js need (the page's tools, and the
-# WebAssembly build, whose suite alone opens the browsers).
+# Run as root, it installs what is missing in three goes: first what the
+# first builds (host, portable and asan) and their suites need; then, in the
+# background while they run, what only the builds for ARM and by Clang, the
+# cycle tests (llvm) and the code's gates need, awaited by the first that
+# needs it; last, also in the background, what only the targets that need
+# Node.js need (the page's tools, and the WebAssembly build, whose suite
+# alone opens the browsers).
 nodetargets=()
 for t in "${!needs[@]}"; do
     [[ " ${needs[$t]} " != *" node"* ]] || nodetargets+=("$t")
@@ -286,13 +291,20 @@ installpackages() {
     apt-get install -y -qq --no-install-recommends "$@"
 }
 wanted=$(packages $(missing $tools $(allneeds)))
-early=$(grep -vxF -f <(printf '%s\n' $late) <<<"$wanted" || true)
 [ "$(id -u)" -eq 0 ] || wanted=""
+early=$(grep -vxF -f <(printf '%s\n' $late) <<<"$wanted" || true)
+rest=$({
+    for t in armhf aarch64 host-clang armhf-clang aarch64-clang format tidy; do
+        printf '%s\n' ${needs[$t]}
+    done
+    echo llvm
+} | grep -vxF -f <(printf '%s\n' ${needs[host]}) | grep -xF -f - <(printf '%s\n' $early) || true)
+first=$(grep -vxF -f <(printf '%s\n' $rest) <<<"$early" || true)
 if [ -n "$wanted" ]; then
     echo "== installing: $(echo $wanted)"
 fi
-if [ -n "$wanted" ] && [ -n "$early" ]; then
-    step install installpackages $early || true
+if [ -n "$first" ]; then
+    step install installpackages $first || true
     lookup
 fi
 
@@ -321,16 +333,22 @@ installnode() {
         cp tests/node/package-lock.json "$nodedir/installed-lock.json"
     fi
 }
-# What only the page's tools, the WebAssembly build and the browser test
-# need, in the background: the rest of the Debian packages, the Node.js
-# tests/node pins, and the page's tools at the versions package-lock.json
-# pins. Each part is a step of its own, its outcome told by awaitlate.
+# In the background: the Debian packages the other builds and the gates
+# need; then what only the page's tools, the WebAssembly build and the
+# browser test need: the rest of the Debian packages, the Node.js tests/node
+# pins, and the page's tools at the versions package-lock.json pins. Each
+# part is a step of its own, its outcome told by awaitlate.
 latework() {
-    local rest
-    rest=$(grep -xF -f <(printf '%s\n' $late) <<<"$wanted" || true)
     if [ -n "$rest" ]; then
+        echo install.rest >>"$logs/late.steps"
+        backgrounded install.rest installpackages $rest || true
+    fi
+    : >"$logs/rest.done"
+    local lastpart
+    lastpart=$(grep -xF -f <(printf '%s\n' $late) <<<"$wanted" || true)
+    if [ -n "$lastpart" ]; then
         echo install.late >>"$logs/late.steps"
-        backgrounded install.late installpackages $rest || true
+        backgrounded install.late installpackages $lastpart || true
     fi
     if command -v npm >/dev/null; then
         echo node >>"$logs/late.steps"
@@ -344,8 +362,22 @@ latework() {
     fi
 }
 : >"$logs/late.steps"
+rm -f "$logs/rest.done"
 latework &
 latepid=$!
+# Waits for the other builds' and the gates' packages, installed in the
+# background (their step is told with the late ones), and notes what of
+# those still cannot run here.
+restdone=false
+awaitrest() {
+    $restdone && return 0
+    restdone=true
+    while [ ! -e "$logs/rest.done" ] && kill -0 "$latepid" 2>/dev/null; do
+        sleep 1
+    done
+    lookup
+    cannotrun "${nodefree[@]}"
+}
 # Waits for the background work, and counts and tells each of its steps as
 # if it had run here; then the page's own gates.
 awaitlate() {
@@ -391,7 +423,6 @@ nodefree=()
 for t in "${targets[@]}" format web tidy memcheck; do
     [[ " ${nodetargets[*]} " == *" $t "* ]] || nodefree+=("$t")
 done
-cannotrun "${nodefree[@]}"
 if [ "$stress" = ON ]; then
     echo "== stress: every build repeats its machine-code and cycle checks beside a busy loop for each processor"
 fi
@@ -423,12 +454,8 @@ if step presets presetsknown; then
     echo "== presets: all $(cat "$logs/presets.log") of CMakePresets.json are run here (one that cannot be is named at the end)"
 fi
 
+# The sources, which the gates read.
 sources=$(projectfiles '*.cpp' '*.h')
-if ready format; then
-    if step format clang-format --dry-run --Werror $sources; then
-        echo "== format: $(echo "$sources" | wc -l) files laid out as .clang-format asks"
-    fi
-fi
 
 # The output of the test NAME in the JUnit report of a ctest run, as the test
 # printed it. Each run writes its own report under $logs/, so that what the
@@ -474,22 +501,24 @@ failednames() {
         sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(([^)]*)\)$/\1 (\2)/p'
 }
 
-# Each suite runs in the background while the next target builds, as the
-# step TARGET.test; awaitsuite counts and tells it once it is done.
-suite=""
+# Each suite runs in the background, as the step TARGET.test, while the next
+# target builds; the suite named in alongside, while all after it do.
+# awaitsuite counts and tells a suite once it is done.
+alongside=wasm
+declare -A suitepids=()
 startsuite() {
-    suite=$1
-    rm -f "$logs/$suite.junit.xml"
-    backgrounded "$suite.test" ctest --preset "$suite" --parallel "$CMAKE_BUILD_PARALLEL_LEVEL" \
-        --output-junit "$PWD/$logs/$suite.junit.xml" &
-    suitepid=$!
+    local t=$1
+    rm -f "$logs/$t.junit.xml"
+    backgrounded "$t.test" ctest --preset "$t" --parallel "$CMAKE_BUILD_PARALLEL_LEVEL" \
+        --output-junit "$PWD/$logs/$t.junit.xml" &
+    suitepids[$t]=$!
 }
 declare -A buildtook=()
 awaitsuite() {
-    [ -n "$suite" ] || return 0
-    local t=$suite testsok=true console line total fails skips ran summary
-    suite=""
-    wait "$suitepid" || true
+    local t=$1 testsok=true console line total fails skips ran summary
+    [ -n "$t" ] && [ -n "${suitepids[$t]:-}" ] || return 0
+    wait "${suitepids[$t]}" || true
+    unset "suitepids[$t]"
     adopt "$t.test" || testsok=false
     console=$logs/$t.test.log
     total=$(sed -nE 's/.* tests failed out of ([0-9]+)$/\1/p' "$console")
@@ -521,6 +550,8 @@ awaitsuite() {
 declare -A configureargs=()
 built=()
 latedone=false
+# The suite the next build runs beside.
+previous=""
 for t in "${targets[@]}"; do
     if ! $latedone && [[ " ${nodetargets[*]} " == *" $t "* ]]; then
         awaitlate
@@ -530,17 +561,27 @@ for t in "${targets[@]}"; do
         # was there.
         configureargs[wasm]="-DBITPLANES_NODE=$(command -v node || true)"
     fi
+    ready "$t" || awaitrest
     ready "$t" || continue
     step "$t.configure" cmake --preset "$t" -DBITPLANES_STRESS="$stress" ${configureargs[$t]:-} || continue
     buildtook[$t]=$steptook
     step "$t.build" cmake --build --preset "$t" || continue
     buildtook[$t]=$((buildtook[$t] + steptook))
     built+=("$t")
-    awaitsuite
+    awaitsuite "$previous"
     startsuite "$t"
+    previous=$t
+    [ "$t" != "$alongside" ] || previous=""
 done
 
+awaitrest
 $latedone || awaitlate
+
+if ready format; then
+    if step format clang-format --dry-run --Werror $sources; then
+        echo "== format: $(echo "$sources" | wc -l) files laid out as .clang-format asks"
+    fi
+fi
 
 for t in "${programonly[@]}"; do
     if step "$t.configure" cmake --preset "$t" && step "$t.build" cmake --build --preset "$t"; then
@@ -602,10 +643,14 @@ tidylist() {
     done
 }
 # One file: its findings on standard output, the headers it read (the
-# compiler's -H) in OUT.read.
+# compiler's -H) in OUT.read. GoogleTest's suites (tests/*test.cpp) are read
+# without the path analyser, which takes three quarters of their time there
+# (22 of 29 s for layertest.cpp); the code they test, the model and the
+# helpers they share are analysed.
 tidyone() {
-    local db=$1 file=$2 out=$3 status=0
-    clang-tidy -p "$db" --quiet --extra-arg=-H "$file" >"$out" 2>"$out.err" || status=$?
+    local db=$1 file=$2 out=$3 status=0 checks=()
+    [[ $file != tests/*test.cpp ]] || checks=(--checks=-clang-analyzer-*)
+    clang-tidy -p "$db" --quiet --extra-arg=-H "${checks[@]}" "$file" >"$out" 2>"$out.err" || status=$?
     sed -nE 's/^\.+ //p' "$out.err" >"$out.read"
     grep -vE '^\.+ /|^[0-9]+ warnings? generated\.$' "$out.err" >>"$out" || true
     cat "$out"
@@ -650,8 +695,10 @@ if ready tidy; then
     fi
 fi
 
-# The last suite ran beside the gates above; the host's ran memcheck.
-awaitsuite
+# The last suites ran beside the gates above; the host's ran memcheck.
+for t in "${built[@]}"; do
+    awaitsuite "$t"
+done
 
 if ready memcheck; then
     if [[ " ${built[*]} " == *" host "* ]]; then

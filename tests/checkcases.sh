@@ -99,11 +99,12 @@ skippedeverywhere standin.skips "the stand-in has no such tool"
 skippedeverywhere standin.gtestskips "the stand-in's processor lacks it"
 verdict "every target passes, with skips, and a ctest beside the host suite"
 
-run test:aarch64
+# wasm's suite runs beside the builds after it, and is counted all the same.
+run "test:aarch64 test:wasm"
 exits 1
-ends "$(counted "$count" 1)" ""
-says "   standin.fails (Failed) on aarch64"
-verdict "a test fails"
+ends "$(counted "$count" 2)" ""
+says "   standin.fails (Failed) on aarch64 wasm"
+verdict "a test fails, in a suite that ends before the next and in one that runs alongside"
 
 run "build:armhf notests:portable bytes:wasm"
 exits 1

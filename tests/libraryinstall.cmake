@@ -3,10 +3,9 @@
 # used by the compression example. Included by tests/CMakeLists.txt.
 
 # A user's C and C++ programs, built outside the tree with find_package and
-# with pkg-config, and run (through the emulator on a cross build). Not on a
-# sanitizer's build, whose library needs the sanitizers' run-time libraries
-# that a user's program does not link.
-if(TARGET libbitplanes AND NOT BITPLANES_SANITIZE)
+# with pkg-config, and run (through the emulator on a cross build): on the
+# builds that package, whose library users get.
+if(TARGET libbitplanes AND BITPLANES_PACKAGE_CHECK)
   set(consumercc ${CMAKE_C_COMPILER})
   set(consumercxx ${CMAKE_CXX_COMPILER})
   if(CMAKE_C_COMPILER_TARGET)

@@ -137,7 +137,10 @@ describe("the explorer's layout", () => {
       return (hi + 0.05) / (lo + 0.05);
     };
     // Every kind of step in each colour scheme, at one width each; at the
-    // other, the input, an add and a store.
+    // other, the input, an add and a store. The listing's lines differ from
+    // step to step only in which are marked, and checking their contrast is
+    // half of each run: they are read at an add, which marks the step's line
+    // and its operands', and left out at the other steps.
     const every = [1, 2, 3, 4, 6, "23&target=aarch64", 24, "178&core=cortex-a57"];
     const some = [1, 6, "23&target=aarch64"];
     for (const [colorScheme, viewport, steps] of [
@@ -150,8 +153,12 @@ describe("the explorer's layout", () => {
       await tab.addScriptTag({ content: axeSource });
       for (const hash of steps) {
         await goTo(tab, `#block=3&step=${hash}`);
-        const result = await tab.evaluate(() =>
-          window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa"] } }),
+        const result = await tab.evaluate(
+          (whole) =>
+            window.axe.run(whole ? document : { exclude: ["#listing"] }, {
+              runOnly: { type: "tag", values: ["wcag2a", "wcag2aa"] },
+            }),
+          hash === 6,
         );
         const found = result.violations.map(
           (v) => `${v.id} (${v.help}): ${v.nodes.map((node) => node.target.join(" ")).join(", ")}`,
