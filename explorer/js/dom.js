@@ -36,6 +36,12 @@ export function setText(node, text) {
   }
 }
 
+export function setAttribute(node, name, value) {
+  if (node.getAttribute(name) !== value) {
+    node.setAttribute(name, value);
+  }
+}
+
 export function setClass(node, cls) {
   if (node.className !== cls) {
     node.className = cls;

@@ -5,7 +5,7 @@
 // issue to ready, with lines from each operand's ready to the issue that
 // reads it, and a legend. Rows are HTML, so that their text keeps its size
 // on a phone; the lines are drawn over them.
-import { h, svg } from "./dom.js";
+import { h, setAttribute, setClass, setText, setTitle, svg } from "./dom.js";
 
 const AROUND = 2; // the rows either side of the step's instructions
 const MOST = 24; // rows at most, the step's and their operands' first
@@ -46,6 +46,65 @@ const legend = () =>
     " the cycle a register is ready.",
   );
 
+// The chart's parts, made once and kept, so that a step changes only what
+// differs in them: the rows, the lines drawn over them and the axis.
+function chartOf(box) {
+  if (!box.firstChild) {
+    const chart = h(
+      "div",
+      { class: "chart" },
+      h(
+        "div",
+        { class: "body" },
+        h("ol", { class: "rows", "aria-hidden": "true" }),
+        h(
+          "div",
+          { class: "lines" },
+          svg("svg", { class: "links", preserveAspectRatio: "none", "aria-hidden": "true" }),
+        ),
+      ),
+      h("div", { class: "axis", "aria-hidden": "true" }),
+    );
+    box.append(chart, legend());
+  }
+  const [rows, overlay, axis] = [".rows", ".links", ".axis"].map((s) => box.querySelector(s));
+  return { rows, overlay, axis };
+}
+
+// parent's first count children, made by make where there are too few and
+// the rest taken out.
+function childrenOf(parent, count, make) {
+  while (parent.children.length < count) {
+    parent.append(make());
+  }
+  while (parent.children.length > count) {
+    parent.lastElementChild.remove();
+  }
+  return [...parent.children];
+}
+
+const makeRow = () =>
+  h(
+    "li",
+    {},
+    h("span", { class: "at" }),
+    h("span", { class: "track" }, h("span", { class: "wait" }), h("span", { class: "run" })),
+  );
+
+const makeLine = () => svg("line", { "vector-effect": "non-scaling-stroke" });
+
+// Sets an element's attributes, each only where it differs; null takes
+// one away.
+function attributes(node, values) {
+  for (const [name, value] of Object.entries(values)) {
+    if (value === null) {
+      node.removeAttribute(name);
+    } else {
+      setAttribute(node, name, String(value));
+    }
+  }
+}
+
 // The timeline of a step's instructions: rows, scale and lines. readies:
 // for an instruction, each register it reads with its producer and the
 // cycle it is ready.
@@ -59,93 +118,63 @@ export function drawTimeline(box, target, core, instructions, readies) {
   const x = (cycle) => (100 * (cycle - start)) / (end - start);
   const mine = new Set(instructions.map((i) => i.index));
   const operands = new Set(instructions.flatMap((ins) => readsOf(ins).map((r) => r.from)));
-  const row = (index) => {
+  const chart = chartOf(box);
+  const span = (from, to) => `left:${x(from)}%;width:${x(to) - x(from)}%`;
+  childrenOf(chart.rows, rows.length, makeRow).forEach((row, r) => {
+    const index = rows[r];
     const t = core.times[index];
     const ins = target.instructions[index];
-    const cls = mine.has(index) ? "current" : operands.has(index) ? "operand" : "";
-    const bar = (kind, from, to) =>
-      h("span", { class: kind, style: `left:${x(from)}%;width:${x(to) - x(from)}%` });
-    return h(
-      "li",
-      { class: cls, "data-index": String(index) },
-      h("span", { class: "at" }, ins.at),
-      h(
-        "span",
-        {
-          class: "track",
-          title: `${ins.text}: dispatched ${t.dispatch}, issued ${t.issue}, ready ${t.ready}`,
-        },
-        bar("wait", t.dispatch, t.issue),
-        bar("run", t.issue, t.ready),
-      ),
-    );
-  };
+    const [at, track] = row.children;
+    setClass(row, mine.has(index) ? "current" : operands.has(index) ? "operand" : "");
+    setAttribute(row, "data-index", String(index));
+    setText(at, ins.at);
+    setTitle(track, `${ins.text}: dispatched ${t.dispatch}, issued ${t.issue}, ready ${t.ready}`);
+    setAttribute(track.children[0], "style", span(t.dispatch, t.issue));
+    setAttribute(track.children[1], "style", span(t.issue, t.ready));
+  });
   const every = tickEvery(end - start);
   const ticks = [];
   for (let c = Math.ceil(start / every) * every; c <= end; c += every) {
-    ticks.push(h("span", { style: `left:${x(c)}%` }, String(c)));
+    ticks.push({ cls: "", at: c, text: String(c) });
   }
+  if (instructions.length === 1) {
+    const { ready } = core.times[instructions[0].index];
+    // Left of its line where it would run off the chart.
+    ticks.push({ cls: x(ready) > 75 ? "ready left" : "ready", at: ready, text: `ready ${ready}` });
+  }
+  childrenOf(chart.axis, ticks.length, () => h("span")).forEach((tick, i) => {
+    setClass(tick, ticks[i].cls);
+    setAttribute(tick, "style", `left:${x(ticks[i].at)}%`);
+    setText(tick, ticks[i].text);
+  });
   // The lines, in a box over the tracks: x in cycles' percent, y in rows.
   const y = (index) => rows.indexOf(index) + 0.5;
   const lines = instructions.flatMap((ins) => {
     const t = core.times[ins.index];
-    const own = [
-      svg("line", {
-        class: "ready",
-        x1: x(t.ready),
-        x2: x(t.ready),
-        y1: 0,
-        y2: rows.length,
-        "vector-effect": "non-scaling-stroke",
-      }),
-    ];
-    return own.concat(
-      readsOf(ins).map((r) =>
-        svg("line", {
-          class: "link",
-          "data-from": String(r.from),
-          "data-to": String(ins.index),
-          x1: x(r.ready),
-          y1: y(r.from),
-          x2: x(t.issue),
-          y2: y(ins.index),
-          "vector-effect": "non-scaling-stroke",
-        }),
-      ),
+    const own = {
+      class: "ready",
+      "data-from": null,
+      "data-to": null,
+      x1: x(t.ready),
+      x2: x(t.ready),
+      y1: 0,
+      y2: rows.length,
+    };
+    return [own].concat(
+      readsOf(ins).map((r) => ({
+        class: "link",
+        "data-from": r.from,
+        "data-to": ins.index,
+        x1: x(r.ready),
+        y1: y(r.from),
+        x2: x(t.issue),
+        y2: y(ins.index),
+      })),
     );
   });
-  const overlay = svg(
-    "svg",
-    {
-      class: "links",
-      viewBox: `0 0 100 ${Math.max(1, rows.length)}`,
-      preserveAspectRatio: "none",
-      "aria-hidden": "true",
-    },
-    lines,
+  attributes(chart.overlay, { viewBox: `0 0 100 ${Math.max(1, rows.length)}` });
+  childrenOf(chart.overlay, lines.length, makeLine).forEach((line, i) =>
+    attributes(line, lines[i]),
   );
-  if (instructions.length === 1) {
-    const { ready } = core.times[instructions[0].index];
-    // Left of its line where it would run off the chart.
-    const side = x(ready) > 75 ? "ready left" : "ready";
-    ticks.push(h("span", { class: side, style: `left:${x(ready)}%` }, `ready ${ready}`));
-  }
-  const chart = h(
-    "div",
-    { class: "chart" },
-    h(
-      "div",
-      { class: "body" },
-      h("ol", { class: "rows", "aria-hidden": "true" }, rows.map(row)),
-      h("div", { class: "lines" }, overlay),
-    ),
-    h("div", { class: "axis", "aria-hidden": "true" }, ticks),
-  );
-  // The legend is the same for every step: made once, and kept.
-  if (box.firstChild) {
-    box.firstChild.replaceWith(chart);
-  } else {
-    box.append(chart, legend());
-  }
   return { start, end };
 }

@@ -154,6 +154,8 @@ export function readView(lines = false, machine = true) {
       };
     });
   };
+  // A byte the figure keeps in its place but does not show.
+  const hidden = (cell) => getComputedStyle(cell.querySelector(".byte")).visibility === "hidden";
   const view = document.querySelector("#figure .view:not([hidden])");
   const name = [...view.classList].find((c) => c.startsWith("view-")).slice(5);
   const shown = {
@@ -177,9 +179,7 @@ export function readView(lines = false, machine = true) {
         title: text(head),
         current: head.classList.contains("current"),
         far: head.classList.contains("far"),
-        lanes: key.startsWith("link")
-          ? null
-          : cells.map((c) => (c.classList.contains("pending") ? null : byteOf(c))),
+        lanes: key.startsWith("link") ? null : cells.map((c) => (hidden(c) ? null : byteOf(c))),
         lines: key.startsWith("link") && lines ? linesOf(cells[0]) : null,
         pending: cells[0].classList.contains("pending"),
       };
