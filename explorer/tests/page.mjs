@@ -154,8 +154,6 @@ export function readView(lines = false, machine = true) {
       };
     });
   };
-  // A byte the figure keeps in its place but does not show.
-  const hidden = (cell) => getComputedStyle(cell.querySelector(".byte")).visibility === "hidden";
   const view = document.querySelector("#figure .view:not([hidden])");
   const name = [...view.classList].find((c) => c.startsWith("view-")).slice(5);
   const shown = {
@@ -179,7 +177,12 @@ export function readView(lines = false, machine = true) {
         title: text(head),
         current: head.classList.contains("current"),
         far: head.classList.contains("far"),
-        lanes: key.startsWith("link") ? null : cells.map((c) => (hidden(c) ? null : byteOf(c))),
+        // A cell still to come keeps its place, its byte hidden by its class
+        // (read here: reading each cell's style would restyle the page at
+        // every step of a walk; the screenshots show the byte hidden).
+        lanes: key.startsWith("link")
+          ? null
+          : cells.map((c) => (c.classList.contains("pending") ? null : byteOf(c))),
         lines: key.startsWith("link") && lines ? linesOf(cells[0]) : null,
         pending: cells[0].classList.contains("pending"),
       };
