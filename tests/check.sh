@@ -21,8 +21,8 @@
 #
 # Builds, suites and clang-tidy each run CMAKE_BUILD_PARALLEL_LEVEL jobs at a
 # time (by default, one for each processor), and each suite runs beside the
-# next build, or beside the gates after the last; wasm's, the longest, beside
-# every build and suite after it. With --stress, every build
+# next two builds, or beside the gates after the last; wasm's, the longest,
+# beside every build and suite after it. With --stress, every build
 # repeats its machine-code and cycle checks many times beside a busy loop for
 # each processor (tests/CMakeLists.txt says how many); without, those run
 # lighter, once for each check.
@@ -503,9 +503,11 @@ failednames() {
 }
 
 # Each suite runs in the background, as the step TARGET.test, once the rest
-# of the packages are installed, while the next target builds; the suite
-# named in alongside, while all after it do. awaitsuite counts and tells a
-# suite once it is done.
+# of the packages are installed, while the next targets build: a build
+# starts once no more than beside suites are running, not counting the one
+# named in alongside, which runs beside all after it. awaitsuite counts and
+# tells a suite once it is done.
+beside=2
 alongside=wasm
 declare -A suitepids=()
 startsuite() {
@@ -555,8 +557,8 @@ awaitsuite() {
 declare -A configureargs=()
 built=()
 latedone=false
-# The suite the next build runs beside.
-previous=""
+# The suites the next build runs beside, oldest first.
+running=()
 for t in "${targets[@]}"; do
     if ! $latedone && [[ " ${nodetargets[*]} " == *" $t "* ]]; then
         awaitlate
@@ -573,10 +575,12 @@ for t in "${targets[@]}"; do
     step "$t.build" cmake --build --preset "$t" || continue
     buildtook[$t]=$((buildtook[$t] + steptook))
     built+=("$t")
-    awaitsuite "$previous"
     startsuite "$t"
-    previous=$t
-    [ "$t" != "$alongside" ] || previous=""
+    [ "$t" = "$alongside" ] || running+=("$t")
+    if [ ${#running[@]} -gt "$beside" ]; then
+        awaitsuite "${running[0]}"
+        running=("${running[@]:1}")
+    fi
 done
 
 awaitrest
