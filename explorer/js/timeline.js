@@ -134,7 +134,8 @@ export function drawTimeline(box, target, core, instructions, readies) {
   });
   const every = tickEvery(end - start);
   const ticks = [];
-  for (let c = Math.ceil(start / every) * every; c <= end; c += every) {
+  // None at the chart's right edge, where half its number would be cut off.
+  for (let c = Math.ceil(start / every) * every; c < end; c += every) {
     ticks.push({ cls: "", at: c, text: String(c) });
   }
   if (instructions.length === 1) {
