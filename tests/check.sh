@@ -21,7 +21,7 @@
 #
 # Builds, suites and clang-tidy each run CMAKE_BUILD_PARALLEL_LEVEL jobs at a
 # time (by default, one for each processor), and each suite runs beside the
-# next two builds, or beside the gates after the last; wasm's, the longest,
+# next three builds, or beside the gates after the last; wasm's, the longest,
 # beside every build and suite after it. With --stress, every build
 # repeats its machine-code and cycle checks many times beside a busy loop for
 # each processor (tests/CMakeLists.txt says how many); without, those run
@@ -264,12 +264,13 @@ packages() {
 }
 ready() { [ -z "$(missing ${needs[$1]})" ]; }
 
-# Run as root, it installs what is missing in three goes: first what this
+# Run as root, it installs what is missing in four goes: first what this
 # machine's builds need to configure and build; then, in the background
-# while they build, the rest but what needs Node.js, which every suite, every
-# other build and the code's gates wait for; last, also in the background,
-# what only the targets that need Node.js need (the page's tools, and the
-# WebAssembly build, whose suite alone opens the browsers).
+# while they build, the tools the suites use, which every suite waits for;
+# then what only the builds for ARM and by Clang, the cycle tests (llvm) and
+# the code's gates need, which they wait for; last, what only the targets
+# that need Node.js need (the page's tools, and the WebAssembly build, whose
+# suite alone opens the browsers).
 nodetargets=()
 for t in "${!needs[@]}"; do
     [[ " ${needs[$t]} " != *" node"* ]] || nodetargets+=("$t")
@@ -297,7 +298,13 @@ early=$(grep -vxF -f <(printf '%s\n' $late) <<<"$wanted" || true)
 # example).
 configured="ninja-build valgrind libzstd-dev"
 first=$(grep -xF -f <(printf '%s\n' ${needs[host]} $configured) <<<"$early" || true)
-rest=$(grep -vxF -f <(printf '%s\n' $first) <<<"$early" || true)
+rest=$({
+    for t in armhf aarch64 host-clang armhf-clang aarch64-clang format tidy; do
+        printf '%s\n' ${needs[$t]}
+    done
+    echo llvm
+} | grep -vxF -f <(printf '%s\n' ${needs[host]}) | grep -xF -f - <(printf '%s\n' $early) || true)
+suitetools=$(grep -vxF -f <(printf '%s\n' $first $rest) <<<"$early" || true)
 if [ -n "$wanted" ]; then
     echo "== installing: $(echo $wanted)"
 fi
@@ -331,12 +338,18 @@ installnode() {
         cp tests/node/package-lock.json "$nodedir/installed-lock.json"
     fi
 }
-# In the background: the Debian packages the other builds and the gates
-# need; then what only the page's tools, the WebAssembly build and the
-# browser test need: the rest of the Debian packages, the Node.js tests/node
-# pins, and the page's tools at the versions package-lock.json pins. Each
-# part is a step of its own, its outcome told by awaitlate.
+# In the background: the Debian packages the suites use, then those the
+# other builds and the gates need; then what only the page's tools, the
+# WebAssembly build and the browser test need: the rest of the Debian
+# packages, the Node.js tests/node pins, and the page's tools at the
+# versions package-lock.json pins. Each part is a step of its own, its
+# outcome told by awaitlate.
 latework() {
+    if [ -n "$suitetools" ]; then
+        echo install.tools >>"$logs/late.steps"
+        backgrounded install.tools installpackages $suitetools || true
+    fi
+    : >"$logs/tools.done"
     if [ -n "$rest" ]; then
         echo install.rest >>"$logs/late.steps"
         backgrounded install.rest installpackages $rest || true
@@ -360,22 +373,23 @@ latework() {
     fi
 }
 : >"$logs/late.steps"
-rm -f "$logs/rest.done"
+rm -f "$logs/tools.done" "$logs/rest.done"
 latework &
 latepid=$!
-# Waits for the rest of the packages, installed in the background (their
-# step is told with the late ones).
-restinstalled() {
-    while [ ! -e "$logs/rest.done" ] && kill -0 "$latepid" 2>/dev/null; do
+# Waits for a part of the packages installed in the background (tools or
+# rest; its step is told with the late ones).
+installed() {
+    while [ ! -e "$logs/$1.done" ] && kill -0 "$latepid" 2>/dev/null; do
         sleep 1
     done
 }
-# The same, then notes what cannot run here even so.
+# Waits for the rest of the packages, then notes what cannot run here even
+# so.
 restdone=false
 awaitrest() {
     $restdone && return 0
     restdone=true
-    restinstalled
+    installed rest
     lookup
     cannotrun "${nodefree[@]}"
 }
@@ -502,19 +516,19 @@ failednames() {
         sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(([^)]*)\)$/\1 (\2)/p'
 }
 
-# Each suite runs in the background, as the step TARGET.test, once the rest
-# of the packages are installed, while the next targets build: a build
+# Each suite runs in the background, as the step TARGET.test, once the
+# tools the suites use are installed, while the next targets build: a build
 # starts once no more than beside suites are running, not counting the one
 # named in alongside, which runs beside all after it. awaitsuite counts and
 # tells a suite once it is done.
-beside=2
+beside=3
 alongside=wasm
 declare -A suitepids=()
 startsuite() {
     local t=$1
     rm -f "$logs/$t.junit.xml"
     {
-        restinstalled
+        installed tools
         backgrounded "$t.test" ctest --preset "$t" --parallel "$CMAKE_BUILD_PARALLEL_LEVEL" \
             --output-junit "$PWD/$logs/$t.junit.xml" || true
     } &
