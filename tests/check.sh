@@ -526,7 +526,7 @@ alongside=wasm
 declare -A suitepids=()
 startsuite() {
     local t=$1
-    rm -f "$logs/$t.junit.xml"
+    rm -f "$logs/$t.junit.xml" "$logs/$t.test.status"
     {
         installed tools
         backgrounded "$t.test" ctest --preset "$t" --parallel "$CMAKE_BUILD_PARALLEL_LEVEL" \
@@ -591,6 +591,12 @@ for t in "${targets[@]}"; do
     built+=("$t")
     startsuite "$t"
     [ "$t" = "$alongside" ] || running+=("$t")
+    # Those done (their status written) no longer count.
+    live=()
+    for s in "${running[@]}"; do
+        [ -e "$logs/$s.test.status" ] || live+=("$s")
+    done
+    running=("${live[@]}")
     if [ ${#running[@]} -gt "$beside" ]; then
         awaitsuite "${running[0]}"
         running=("${running[@]:1}")
