@@ -678,7 +678,7 @@ tidylist() {
 # helpers they share are analysed.
 tidyone() {
     local db=$1 file=$2 out=$3 status=0 checks=()
-    [[ $file != tests/*test.cpp ]] || checks=(--checks=-clang-analyzer-*)
+    [[ $file != tests/*test.cpp ]] || checks=("--checks=-clang-analyzer-*")
     clang-tidy -p "$db" --quiet --extra-arg=-H "${checks[@]}" "$file" >"$out" 2>"$out.err" || status=$?
     sed -nE 's/^\.+ //p' "$out.err" >"$out.read"
     grep -vE '^\.+ /|^[0-9]+ warnings? generated\.$' "$out.err" >>"$out" || true
