@@ -55,6 +55,13 @@ describe("the explorer's controls", () => {
     assert.match(await position(), /^Block 9, step 91 of 178/);
     await resize(page, PHONE);
     for (const box of ["#dump"]) {
+      // Once the narrower page is laid out and the box can scroll: a key
+      // pressed before would find nothing to scroll.
+      await page.waitForFunction(
+        (b) => document.querySelector(b).scrollWidth > document.querySelector(b).clientWidth,
+        {},
+        box,
+      );
       await page.focus(box);
       await page.keyboard.press("ArrowRight");
       await page.keyboard.press("ArrowRight");
