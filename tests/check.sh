@@ -537,7 +537,7 @@ startsuite() {
 declare -A buildtook=()
 awaitsuite() {
     local t=$1 testsok=true console line total fails skips ran summary
-    [ -n "$t" ] && [ -n "${suitepids[$t]:-}" ] || return 0
+    [ -n "${suitepids[$t]:-}" ] || return 0
     wait "${suitepids[$t]}" || true
     unset "suitepids[$t]"
     adopt "$t.test" || testsok=false
