@@ -134,8 +134,9 @@ export function drawTimeline(box, target, core, instructions, readies) {
   });
   const every = tickEvery(end - start);
   const ticks = [];
-  // None at the chart's right edge, where half its number would be cut off.
-  for (let c = Math.ceil(start / every) * every; c < end; c += every) {
+  // None so near the chart's right edge that half its number would be cut
+  // off.
+  for (let c = Math.ceil(start / every) * every; x(c) <= 96; c += every) {
     ticks.push({ cls: "", at: c, text: String(c) });
   }
   if (instructions.length === 1) {
