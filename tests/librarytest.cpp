@@ -2,7 +2,8 @@
 // and bitplanes::untransposewith, against the layout as bitplanes.h states
 // it, written here bit by bit: every method of the build that the processor
 // runs, and the GFNI methods on the portable definitions of their
-// instructions everywhere.
+// instructions on every build that runs on its own machine, not under an
+// emulator (tests/CMakeLists.txt says why).
 
 #include "bitplanes.h"
 #include "method.h"
@@ -149,8 +150,10 @@ std::vector<const bitplanes::method *> provenmethods()
     for (std::size_t i = 0; i < bitplanes::methodcount(); ++i) {
         all.push_back(&bitplanes::methodat(i));
     }
+#ifdef BITPLANES_PORTABLE_GFNI
     all.push_back(&portablegfniavx512());
     all.push_back(&portablegfniavx2());
+#endif
     return all;
 }
 

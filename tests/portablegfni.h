@@ -1,5 +1,5 @@
 // The library's GFNI methods on the portable definitions of their
-// instructions (lib/x86portable.h), on every processor: slow, but every step
+// instructions (lib/x86portable.h), on any processor: slow, but every step
 // of the methods the native forms run but the instructions themselves, which
 // tests/gfnitest.cpp proves equal to their definitions.
 #pragma once
