@@ -591,10 +591,13 @@ for t in "${targets[@]}"; do
     built+=("$t")
     startsuite "$t"
     [ "$t" = "$alongside" ] || running+=("$t")
-    # Those done (their status written) no longer count.
+    # Those done (their status written) are told now, and no longer count.
+    for s in "${built[@]}"; do
+        [ ! -e "$logs/$s.test.status" ] || awaitsuite "$s"
+    done
     live=()
     for s in "${running[@]}"; do
-        [ -e "$logs/$s.test.status" ] || live+=("$s")
+        if [ -n "${suitepids[$s]:-}" ]; then live+=("$s"); fi
     done
     running=("${live[@]}")
     if [ ${#running[@]} -gt "$beside" ]; then
