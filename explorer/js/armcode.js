@@ -3,7 +3,7 @@
 // is ready, where a store lands, how GCC's code differs from the recipe and
 // why the instruction issues when it does; or why the step has none. Then
 // the listing and the timeline around the step, with the step's marks.
-import { $, h } from "./dom.js";
+import { $, h, setText } from "./dom.js";
 import {
   differs,
   entryWords,
@@ -129,10 +129,12 @@ export function drawMachine(step, blockSteps, target, core, description, cache) 
   const home = instructions.length > 0 ? null : homeOf(step, blockSteps, target);
   markListing(instructions, home, cache);
   drawTimeline($("timeline-chart"), target, core, instructions, readiesOf(core));
-  $("timeline-caption").textContent =
+  setText(
+    $("timeline-caption"),
     `${coreName(core.name)} as llvm-mca ${target.mca} models it: a block run alone takes ` +
-    `${core.cycles} cycles (${core.block} among others; floor ${core.floor}); ` +
-    `${core.inOrder ? "it issues in listing order" : "it issues out of listing order"}. ` +
-    "Around this step: its instructions, those whose results they read and their neighbours " +
-    "in the listing, a row each.";
+      `${core.cycles} cycles (${core.block} among others; floor ${core.floor}); ` +
+      `${core.inOrder ? "it issues in listing order" : "it issues out of listing order"}. ` +
+      "Around this step: its instructions, those whose results they read and their neighbours " +
+      "in the listing, a row each.",
+  );
 }

@@ -2,7 +2,7 @@
 // of step has its view, made once and put in the figure the first time it
 // is needed; a gather's view is filled once for its five steps and marked
 // for each. The views not in use are hidden.
-import { $, h } from "./dom.js";
+import { $, h, setText } from "./dom.js";
 import { makeGather } from "./gather.js";
 import { makeInput, makeLoad, makeShift, makeStore } from "./views.js";
 import { explanation, here, position } from "./words.js";
@@ -33,8 +33,8 @@ function viewFor(kind, description, passCount, cache) {
 // blocks; cache: what was drawn last.
 export function drawStep(step, run, cache) {
   const { description, layer, input, passCount, stepsPerBlock } = run;
-  $("position").textContent = position(step, description, stepsPerBlock);
-  $("explanation").textContent = explanation(step, description, passCount);
+  setText($("position"), position(step, description, stepsPerBlock));
+  setText($("explanation"), explanation(step, description, passCount));
   const hereKey = `${layer} ${step.kind} ${step.reports.length}`;
   if (cache.here !== hereKey) {
     $("here").replaceChildren(...here(step, description, layer));

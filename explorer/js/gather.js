@@ -5,7 +5,7 @@
 // tagged with the lane it was loaded in. What it draws is the module's: its
 // constant vectors, the lanes an add sums and where each gathered bit sits
 // after each instruction (description.gathertags).
-import { h, svg } from "./dom.js";
+import { h, setText, svg } from "./dom.js";
 import { byteSlots, fillByte } from "./byte.js";
 import { vectorHolds } from "./views.js";
 
@@ -181,15 +181,17 @@ export function makeGather(description) {
     const { vectors, loadbytes: loadBytes } = description;
     const held = vectorHolds(loadBytes, step.vector);
     const first = 16 * step.block + held.first;
-    caption.textContent =
+    setText(
+      caption,
       `Pass ${step.pass}: bit ${step.pass} of the loaded bytes, gathered from ` +
-      `${vectors[step.vector]} (the ${held.half} bytes of elements ${first}-` +
-      `${16 * step.block + held.last}) into one byte`;
-    lanes.forEach((l, lane) => (l.element.textContent = `e${first + lane}`));
+        `${vectors[step.vector]} (the ${held.half} bytes of elements ${first}-` +
+        `${16 * step.block + held.last}) into one byte`,
+    );
+    lanes.forEach((l, lane) => setText(l.element, `e${first + lane}`));
     for (const c of COLUMNS.filter((column) => !column.link)) {
       const { title, detail, lanes: shown, step: made } = values[c.key];
-      titles[c.key][0].textContent = title;
-      titles[c.key][1].textContent = detail;
+      setText(titles[c.key][0], title);
+      setText(titles[c.key][1], detail);
       const bytes = shown ?? made.reports[0].lanes;
       slots[c.key].forEach((byte, lane) => {
         const pair = c.add ? pairs[lane] : null;

@@ -5,7 +5,7 @@
 // the other modules each draw or read one thing, given what they need.
 import { addressOf, readAddress } from "./address.js";
 import { coreName, drawMachine } from "./armcode.js";
-import { $, h } from "./dom.js";
+import { $, h, setText } from "./dom.js";
 import { drawStep, drawTrace } from "./figure.js";
 import { loadKernel, moduleBytes } from "./kernel.js";
 import { onListingKey, targetName } from "./listing.js";
@@ -102,7 +102,7 @@ function render() {
   enable("back", state.at > 0);
   enable("forward", state.at < state.steps.length - 1);
   enable("last", state.at !== block.last);
-  $("input-now").textContent = `Running on ${state.inputName}.`;
+  setText($("input-now"), `Running on ${state.inputName}.`);
   const { description, layer } = kernel();
   const { steps, passes } = shape();
   const run = {

@@ -2,7 +2,7 @@
 // memory, the four vectors as loaded, the four shifted, and the four
 // single-lane stores. Each is made once (make, given the module's
 // description) and filled with a step's values (fill).
-import { $, h } from "./dom.js";
+import { $, h, setText, setTitle } from "./dom.js";
 import { byteSlots, fillByte, hex2 } from "./byte.js";
 
 // The block's 32 bytes in address order, low and high bytes told apart.
@@ -21,9 +21,9 @@ function makeMemory(cls = "") {
     cells.forEach(({ node, parts }, at) => {
       const element = 16 * step.block + (at >> 1);
       const half = at & 1 ? "high" : "low";
-      parts[1].textContent = hex2(bytes[at]);
-      parts[2].textContent = `e${element}`;
-      node.title = `byte ${at}: the ${half} byte of element ${element}`;
+      setText(parts[1], hex2(bytes[at]));
+      setText(parts[2], `e${element}`);
+      setTitle(node, `byte ${at}: the ${half} byte of element ${element}`);
     });
   };
   return { node: list, fill };
@@ -97,13 +97,15 @@ export function makeLoad({ vectors: names, loadbytes: loadBytes }) {
     "load",
     holds.map((held) => held.half),
   );
-  vectors.caption.textContent =
-    "The four vectors as loaded: each lane holds one byte of the block, numbered under its value";
+  setText(
+    vectors.caption,
+    "The four vectors as loaded: each lane holds one byte of the block, numbered under its value",
+  );
   const fill = (step, input) => {
     memory.fill(step, input);
     step.reports.forEach((r, column) => {
-      vectors.titles[column][0].textContent = names[r.vector];
-      vectors.titles[column][1].textContent = `${holds[r.vector].half} bytes`;
+      setText(vectors.titles[column][0], names[r.vector]);
+      setText(vectors.titles[column][1], `${holds[r.vector].half} bytes`);
       r.lanes.forEach((byte, lane) => {
         fillByte(vectors.slots[lane][column], byte, {
           note: `byte ${loadBytes[r.vector][lane]}`,
@@ -121,13 +123,16 @@ export function makeShift({ vectors: names, loadbytes: loadBytes, shift }, passC
   const fill = (step) => {
     const last = step.pass === passCount - 1;
     const moved = shift * (step.pass + 1);
-    vectors.caption.textContent = last
-      ? `After pass ${step.pass}, the last: the four vectors shifted right by ${shift}, not used again`
-      : `After pass ${step.pass}: the four vectors shifted right by ${shift}; bit 0 is now bit ` +
-        `${moved} of the loaded bytes`;
+    setText(
+      vectors.caption,
+      last
+        ? `After pass ${step.pass}, the last: the four vectors shifted right by ${shift}, not used again`
+        : `After pass ${step.pass}: the four vectors shifted right by ${shift}; bit 0 is now bit ` +
+            `${moved} of the loaded bytes`,
+    );
     step.reports.forEach((r, column) => {
-      vectors.titles[column][0].textContent = `${names[r.vector]} >> ${moved}`;
-      vectors.titles[column][1].textContent = `${vectorHolds(loadBytes, r.vector).half} bytes`;
+      setText(vectors.titles[column][0], `${names[r.vector]} >> ${moved}`);
+      setText(vectors.titles[column][1], `${vectorHolds(loadBytes, r.vector).half} bytes`);
       r.lanes.forEach((byte, lane) => {
         fillByte(vectors.slots[lane][column], byte, { mark: last ? -1 : 0 });
       });
@@ -169,14 +174,17 @@ export function makeStore({ vectors: names }) {
   const allBits = [0, 1, 2, 3, 4, 5, 6, 7];
   const fill = (step) => {
     const planes = [...new Set(step.reports.map((r) => r.plane))].sort((a, b) => a - b);
-    caption.textContent = `Pass ${step.pass}: the four single-lane stores into planes ${planes.join(" and ")}`;
+    setText(
+      caption,
+      `Pass ${step.pass}: the four single-lane stores into planes ${planes.join(" and ")}`,
+    );
     step.reports.forEach((r, i) => {
-      rows[i].from.textContent = names[r.vector];
+      setText(rows[i].from, names[r.vector]);
       fillByte(rows[i].byte, r.lanes[0], { tags: allBits });
       const [offset, plane, column] = rows[i].cells;
-      offset.textContent = String(r.offset);
-      plane.textContent = String(r.plane);
-      column.textContent = String(r.byte);
+      setText(offset, String(r.offset));
+      setText(plane, String(r.plane));
+      setText(column, String(r.byte));
     });
   };
   return { nodes: [table], fill, show: () => table.after($("blockmap-box")) };
