@@ -518,8 +518,8 @@ failednames() {
 
 # Each suite runs in the background, as the step TARGET.test, once the
 # tools the suites use are installed, while the next targets build: a build
-# starts once no more than beside suites are running, not counting the one
-# named in alongside, which runs beside all after it. awaitsuite counts and
+# starts once no more than $beside suites are running, not counting the one
+# named in $alongside, which runs beside all after it. awaitsuite counts and
 # tells a suite once it is done.
 beside=3
 alongside=wasm
