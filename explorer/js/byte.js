@@ -3,17 +3,22 @@
 // the bits the lane each gathered bit was loaded in. Stacked, narrower: the
 // value and a line of text above the bits. The parts are made once
 // (byteSlots) and filled for each byte shown (fillByte).
-import { h, setClass, setText, setTitle } from "./dom.js";
+import { h, setAttribute, setText, setTitle } from "./dom.js";
 
 export const hex2 = (byte) => byte.toString(16).padStart(2, "0");
 const NO_TAGS = [];
 
+// A byte's bits and lane tags are each one line of text, a character a
+// bit, with the lanes' colours painted behind them: a few nodes a byte
+// rather than one a bit, since a step lays out and paints again every
+// byte it changes.
 export function byteSlots({ stacked = false } = {}) {
-  const slot = () => h("span");
+  const text = () => document.createTextNode("");
   const slots = {
     value: h("span", { class: "value" }),
-    bits: Array.from({ length: 8 }, slot),
-    lanes: stacked ? [] : Array.from({ length: 8 }, slot),
+    // The bits before the marked one, the marked one, the bits after it.
+    bits: [text(), h("span", { class: "next" }), text()],
+    lanes: stacked ? null : text(),
     note: h("span", { class: stacked ? "under" : "note" }),
   };
   slots.bitsBox = h("span", { class: "bits" }, slots.bits);
@@ -36,24 +41,42 @@ const tagWords = (tags) => {
     : `bits ${bits.join(", ")} from lanes ${bits.map((b) => tags[b]).join(", ")}`;
 };
 
+// Behind a byte's bits and tags, each bit's cell (0.5rem wide, as .bits
+// and .tags set their characters) in its lane's colour; lanes: bit 7's
+// first.
+function laneColours(lanes) {
+  if (lanes.every((lane) => lane < 0)) {
+    return "none";
+  }
+  const cells = lanes.map((lane, i) => {
+    const colour = lane < 0 ? "transparent" : `var(--lane${lane})`;
+    return `${colour} ${i / 2}rem ${(i + 1) / 2}rem`;
+  });
+  return `linear-gradient(90deg,${cells.join(",")})`;
+}
+
+const setData = (node, text) => {
+  if (node.data !== text) {
+    node.data = text;
+  }
+};
+
 // Fills a byte's parts: tags[bit] is the lane that bit was loaded in (or
 // -1), note the text beside the value, mark a bit to mark (or -1).
 export function fillByte(slots, byte, { tags = NO_TAGS, note = "", mark = -1 } = {}) {
+  const binary = byte.toString(2).padStart(8, "0");
+  const lanes = [7, 6, 5, 4, 3, 2, 1, 0].map((bit) => tags[bit] ?? -1);
+  const cut = mark < 0 ? 8 : 7 - mark;
+  const [before, marked, after] = slots.bits;
   setText(slots.value, hex2(byte));
   setText(slots.note, note);
-  for (let i = 0; i < 8; i++) {
-    const bit = 7 - i;
-    const lane = tags[bit] ?? -1;
-    const cls = lane < 0 ? (bit === mark ? "next" : "") : `l${lane}`;
-    setText(slots.bits[i], String((byte >> bit) & 1));
-    setClass(slots.bits[i], cls);
-    if (slots.lanes.length > 0) {
-      setText(slots.lanes[i], lane < 0 ? "\u00a0" : String(lane));
-      setClass(slots.lanes[i], cls);
-    }
-  }
-  setTitle(slots.bitsBox, `binary ${byte.toString(2).padStart(8, "0")}`);
-  if (slots.lanesBox) {
+  setData(before, binary.slice(0, cut));
+  setText(marked, binary.slice(cut, cut + 1));
+  setData(after, binary.slice(cut + 1));
+  setTitle(slots.bitsBox, `binary ${binary}`);
+  setAttribute(slots.node, "style", `--lanes:${laneColours(lanes)}`);
+  if (slots.lanes) {
+    setData(slots.lanes, lanes.map((lane) => (lane < 0 ? "\u00a0" : String(lane))).join(""));
     setTitle(slots.lanesBox, tagWords(tags));
   }
 }

@@ -16,6 +16,66 @@ const axeSource = readFileSync(
 );
 
 const { openPage, problems } = browserForTests();
+
+// The contrast ratio of two colours, [r, g, b] from 0 to 255, as WCAG
+// defines it.
+function contrast(a, b) {
+  const luminance = (rgb) =>
+    rgb
+      .map((c) => c / 255)
+      .map((c) => (c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4))
+      .reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+// For each byte of the gather shown whose bits have lanes: the middle of
+// each bit's character and of each lane number's, the top of the two rows,
+// the lane numbers and the text's colour; with the lanes' colours. Run in
+// the page.
+function readLaneCells() {
+  const rgb = (colour) =>
+    colour
+      .match(/[\d.]+/g)
+      .slice(0, 3)
+      .map(Number);
+  const probe = document.body.appendChild(document.createElement("span"));
+  const lanes = [0, 1, 2, 3, 4, 5, 6, 7].map((lane) => {
+    probe.style.color = `var(--lane${lane})`;
+    return rgb(getComputedStyle(probe).color);
+  });
+  probe.remove();
+  // The middle of each character of box, in order.
+  const middles = (box) => {
+    const walker = document.createTreeWalker(box, NodeFilter.SHOW_TEXT);
+    const out = [];
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      for (let k = 0; k < node.data.length; k++) {
+        const range = document.createRange();
+        range.setStart(node, k);
+        range.setEnd(node, k + 1);
+        const r = range.getBoundingClientRect();
+        out.push(r.left + r.width / 2);
+      }
+    }
+    return out;
+  };
+  const cells = document.querySelectorAll(".view-gather td:not(.pending) .byte");
+  const bytes = [...cells]
+    .map((byte) => {
+      const [bits, tags] = [".bits", ".tags"].map((s) => byte.querySelector(s));
+      return {
+        numbers: [...tags.textContent].map((c) => (c === "\u00a0" ? -1 : Number(c))),
+        bits: middles(bits),
+        tags: middles(tags),
+        tops: [bits, tags].map((box) => box.getBoundingClientRect().top),
+        text: rgb(getComputedStyle(tags).color),
+      };
+    })
+    .filter((byte) => byte.numbers.some((lane) => lane >= 0));
+  return { lanes, bytes };
+}
+
 let page;
 before(async () => {
   page = await openPage();
@@ -126,16 +186,57 @@ describe("the explorer's layout", () => {
     assert.equal(places.size, 1, [...places].join(" "));
   });
 
+  test("paints each gathered bit and its lane's number in that lane's colour, one under the other, readable at 4.5:1", async () => {
+    for (const colorScheme of ["light", "dark"]) {
+      // The third add: every column done, its bytes each with 8 lanes.
+      const tab = await openPage("#block=2&pass=3&step=78", { colorScheme });
+      const { lanes, bytes } = await tab.evaluate(readLaneCells);
+      const shot = await tab.screenshot({ encoding: "base64" });
+      // The pixel at each point, from the screenshot drawn in the page.
+      const points = bytes.flatMap((b) =>
+        b.numbers.flatMap((lane, i) =>
+          lane < 0 ? [] : [b.bits[i], b.tags[i]].map((x, row) => [x, Math.ceil(b.tops[row])]),
+        ),
+      );
+      const pixels = await tab.evaluate(
+        async (png, points) => {
+          const image = new Image();
+          image.src = `data:image/png;base64,${png}`;
+          await image.decode();
+          const context = Object.assign(document.createElement("canvas"), {
+            width: image.width,
+            height: image.height,
+          }).getContext("2d");
+          context.drawImage(image, 0, 0);
+          return points.map(([x, y]) => [...context.getImageData(x, y, 1, 1).data.slice(0, 3)]);
+        },
+        shot,
+        points,
+      );
+      assert.ok(bytes.length >= 40, `${colorScheme}: ${bytes.length} bytes with lanes`);
+      let at = 0;
+      for (const [n, byte] of bytes.entries()) {
+        byte.numbers.forEach((lane, i) => {
+          const where = `${colorScheme}, byte ${n}, bit ${7 - i}`;
+          assert.ok(Math.abs(byte.bits[i] - byte.tags[i]) <= 1.5, `${where}: its lane under it`);
+          if (lane >= 0) {
+            for (const row of ["bit", "lane"]) {
+              const pixel = pixels[at++];
+              const off = Math.max(...pixel.map((c, k) => Math.abs(c - lanes[lane][k])));
+              assert.ok(
+                off <= 6,
+                `${where}: the ${row} on ${pixel}, lane ${lane} is ${lanes[lane]}`,
+              );
+            }
+            assert.ok(contrast(byte.text, lanes[lane]) >= 4.5, `${where}: lane ${lane}'s colour`);
+          }
+        });
+      }
+      await tab.close();
+    }
+  });
+
   test("has no accessibility violation, light or dark, and outlines stores at 3:1", async () => {
-    const contrast = (a, b) => {
-      const luminance = (rgb) =>
-        rgb
-          .map((c) => c / 255)
-          .map((c) => (c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4))
-          .reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
-      const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
-      return (hi + 0.05) / (lo + 0.05);
-    };
     // Every kind of step in each colour scheme, at one width each; at the
     // other, the input, an add and a store. The listing's lines differ from
     // step to step only in which are marked, and checking their contrast is

@@ -117,19 +117,21 @@ export function readView(lines = false, machine = true) {
   const text = (node) => node?.textContent ?? "";
   const byteOf = (cell) => {
     const box = cell.querySelector(".byte");
-    const bits = [...box.querySelectorAll(".bits span")];
+    const bits = box.querySelector(".bits");
+    // A character a bit, bit 7 first; the marked bit in its own element.
     const tags = {};
-    [...box.querySelectorAll(".tags span")].forEach((span, i) => {
-      if (span.textContent.trim() !== "") {
-        tags[7 - i] = Number(span.textContent);
+    [...text(box.querySelector(".tags"))].forEach((lane, i) => {
+      if (lane.trim() !== "") {
+        tags[7 - i] = Number(lane);
       }
     });
+    const marked = bits.querySelector(".next");
     return {
       value: text(box.querySelector(".value")),
-      bits: bits.map((b) => b.textContent).join(""),
+      bits: text(bits),
       tags,
       note: text(box.querySelector(".note, .under")),
-      marked: bits.map((b, i) => (b.classList.contains("next") ? 7 - i : -1)).filter((b) => b >= 0),
+      marked: text(marked) === "" ? [] : [7 - text(marked.previousSibling).length],
     };
   };
   // The lines between two columns of lanes, as drawn: the lane of the row
