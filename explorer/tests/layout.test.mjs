@@ -236,6 +236,30 @@ describe("the explorer's layout", () => {
     }
   });
 
+  test("signs the step's listing lines ▶ and their operands' ○, and no other line", async () => {
+    // An add, whose instruction reads two registers that earlier lines wrote.
+    await goTo(page, "#block=1&step=5");
+    const signs = await page.evaluate(() =>
+      [...document.querySelectorAll("#listing li")].map((li) => {
+        const mark = li.querySelector(".mark");
+        const shown = ["::before", "::after"]
+          .map((part) => getComputedStyle(mark, part))
+          .filter((style) => style.visibility === "visible")
+          .map((style) => style.content.replaceAll('"', ""));
+        const cls = ["current", "operand"].find((c) => li.classList.contains(c)) ?? "";
+        return { cls, shown: shown.join("") };
+      }),
+    );
+    const expected = { current: "▶", operand: "○", "": "" };
+    for (const [index, { cls, shown }] of signs.entries()) {
+      assert.equal(shown, expected[cls], `line ${index}, ${cls || "unmarked"}`);
+    }
+    assert.deepEqual(
+      ["current", "operand"].map((cls) => signs.filter((s) => s.cls === cls).length > 0),
+      [true, true],
+    );
+  });
+
   test("has no accessibility violation, light or dark, and outlines stores at 3:1", async () => {
     // Every kind of step in each colour scheme, at one width each; at the
     // other, the input, an add and a store. The listing's lines differ from
