@@ -22,15 +22,12 @@ export function byteSlots({ stacked = false } = {}) {
     note: h("span", { class: stacked ? "under" : "note" }),
   };
   slots.bitsBox = h("span", { class: "bits" }, slots.bits);
-  slots.lanesBox = stacked ? "" : h("span", { class: "tags" }, slots.lanes);
-  slots.node = h(
-    "div",
-    { class: stacked ? "byte stacked" : "byte" },
-    slots.value,
-    slots.bitsBox,
-    slots.note,
-    slots.lanesBox,
-  );
+  slots.lanesBox = stacked ? null : h("span", { class: "tags" }, slots.lanes);
+  // Two lines of text, not a grid: a step lays out its bytes fastest so.
+  const lines = stacked
+    ? [slots.value, slots.note, h("br"), slots.bitsBox]
+    : [slots.value, slots.bitsBox, h("br"), slots.note, slots.lanesBox];
+  slots.node = h("div", { class: stacked ? "byte stacked" : "byte" }, lines);
   return slots;
 }
 

@@ -31,9 +31,15 @@ export function makeListing(target, vectors) {
     "Address arithmetic and the return are no step of the recipe.";
 }
 
+// The line in the middle of the listing, unless it is in view already with
+// a line's room either side: most steps then scroll nothing.
 function scrollTo(line) {
   const listing = $("listing");
-  listing.scrollTop = line.offsetTop - (listing.clientHeight - line.offsetHeight) / 2;
+  const room = line.offsetHeight;
+  const top = line.offsetTop - listing.scrollTop;
+  if (top < room || top + 2 * room > listing.clientHeight) {
+    listing.scrollTop = line.offsetTop - (listing.clientHeight - room) / 2;
+  }
 }
 
 // A step's instructions marked, and their operands' instructions too. The
