@@ -30,6 +30,7 @@ const state = {
   room: 0, // the width the whole buffer's bitmap may take
   drawn: {}, // what the figure, the canvases, the dump and the machine code last showed
   firstDrawn: false,
+  addressDue: false, // whether the address is still to be written
   machine: {}, // each ARM target's machine code, by name
   target: null,
   core: null,
@@ -90,12 +91,25 @@ function enable(id, on) {
   $(id).setAttribute("aria-disabled", String(!on));
 }
 
+// The address of the step shown, written once the step is on the screen:
+// the browser's work for a new address then keeps no step from it, and
+// steps taken faster than frames are drawn write it once.
+function writeAddressLater() {
+  if (!state.addressDue) {
+    state.addressDue = true;
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        state.addressDue = false;
+        writeAddress(current());
+      }),
+    );
+  }
+}
+
 function render() {
   const step = current();
   const block = blockOf(step);
-  // The address first: the browser's work for a new address costs least
-  // while the page is as it last laid it out.
-  writeAddress(step);
+  writeAddressLater();
   $("block").value = String(step.block);
   $("pass").value = step.kind === "input" || step.kind === "load" ? "" : String(step.pass);
   enable("first", state.at !== block.first);

@@ -8,7 +8,17 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { before, describe, test } from "node:test";
 import * as model from "./model.mjs";
-import { DESKTOP, PHONE, attribute, browserForTests, fill, goTo, textOf } from "./page.mjs";
+import {
+  DESKTOP,
+  PHONE,
+  addressOf,
+  attribute,
+  browserForTests,
+  fill,
+  goTo,
+  textOf,
+  view,
+} from "./page.mjs";
 import { resize } from "../browsers.mjs";
 import { printed, program } from "./program.mjs";
 
@@ -36,7 +46,7 @@ describe("the explorer's controls", () => {
     assert.match(await position(), /step 2 of 178/);
     await page.keyboard.press("End");
     assert.match(await position(), /step 178 of 178, pass 7: vshr\.u8 #1/);
-    assert.equal(await page.evaluate(() => location.hash), "#block=0&pass=7&step=178");
+    assert.equal(await addressOf(page), "#block=0&pass=7&step=178");
     await page.keyboard.press("ArrowRight");
     assert.match(await position(), /^Block 1, step 1 of 178/);
     await page.keyboard.press("Home");
@@ -46,7 +56,7 @@ describe("the explorer's controls", () => {
     assert.match(await position(), /^Block 9, step 1 of 178/);
     await page.select("#pass", "4");
     assert.match(await position(), /^Block 9, step 91 of 178, pass 4, lo\[0\]: vand/);
-    assert.equal(await page.evaluate(() => location.hash), "#block=9&pass=4&step=91");
+    assert.equal(await addressOf(page), "#block=9&pass=4&step=91");
 
     // In the field and in a box that scrolls, the keys are theirs.
     await page.focus("#hex");
@@ -84,6 +94,15 @@ describe("the explorer's controls", () => {
     await page.keyboard.press("Enter");
     assert.match(await position(), /vst1\.8/);
     assert.equal(await page.evaluate(() => document.activeElement.id), "forward");
+    // Steps taken faster than frames: the address is the last one's.
+    await page.evaluate(() => {
+      for (let i = 0; i < 5; i++) {
+        document.body.dispatchEvent(
+          new KeyboardEvent("keydown", { key: "ArrowRight", bubbles: true }),
+        );
+      }
+    });
+    assert.equal(await addressOf(page), "#block=0&pass=1&step=28");
   });
 
   test("never leaves the focused control under the controls that stay at the top", async () => {
@@ -183,7 +202,7 @@ describe("the explorer's controls", () => {
     await goTo(page, "#block=9&step=1&target=aarch64");
     for (const [index, number, name] of chosen) {
       await page.click(`#listing li[data-index="${index}"] button`);
-      const shown = await page.evaluate(() => window.readView());
+      const shown = await view(page);
       assert.ok(shown.position.startsWith(`Block 9, step ${number} of 178`), shown.position);
       assert.ok(shown.position.endsWith(name), shown.position);
       assert.match(shown.hash, new RegExp(`^#block=9&.*step=${number}&target=aarch64$`));
@@ -215,7 +234,7 @@ describe("the explorer's controls", () => {
     await page.keyboard.press("ArrowRight");
     assert.ok((await textOf(page, "#position")).startsWith(`Block 9, step ${start} of 178`));
     await page.keyboard.press("Enter");
-    const shown = await page.evaluate(() => window.readView());
+    const shown = await view(page);
     assert.deepEqual(shown.machine.current.includes(next), true, shown.position);
     assert.equal(await focused(), next);
     await page.keyboard.press("End");
@@ -226,16 +245,16 @@ describe("the explorer's controls", () => {
   test("takes a target and a core from its choices and from a link", async () => {
     await goTo(page, "#block=2&pass=3&step=70");
     await page.select("#target", "aarch64");
-    let shown = await page.evaluate(() => window.readView());
+    let shown = await view(page);
     assert.deepEqual([shown.machine.target, shown.machine.core], ["aarch64", "cortex-a53"]);
     assert.equal(shown.hash, "#block=2&pass=3&step=70&target=aarch64");
     await page.select("#core", "cortex-a57");
     await page.select("#target", "armhf");
-    shown = await page.evaluate(() => window.readView());
+    shown = await view(page);
     assert.deepEqual([shown.machine.target, shown.machine.core], ["armhf", "cortex-a57"]);
     assert.equal(shown.hash, "#block=2&pass=3&step=70&core=cortex-a57");
     await goTo(page, "#block=2&pass=3&step=70&target=aarch64&core=cortex-a57");
-    shown = await page.evaluate(() => window.readView());
+    shown = await view(page);
     assert.deepEqual([shown.machine.target, shown.machine.core], ["aarch64", "cortex-a57"]);
     assert.equal(shown.machine.listing[0].text, aarch64.instructions[0].text);
     await goTo(page, "#block=0&step=1");
@@ -245,7 +264,7 @@ describe("the explorer's controls", () => {
     const own = model.seededBytes(7);
     const ownHash = `#block=6&pass=2&step=55&input=${model.hexOf(own)}&target=aarch64&core=cortex-a57`;
     await goTo(page, ownHash);
-    const kept = await page.evaluate(() => window.readView());
+    const kept = await view(page);
     assert.match(kept.inputNow, /bytes in the link/);
     const bad = [
       ["block=1e3", /block=1e3 .*block is a whole number from 0 to 15/],
@@ -282,7 +301,7 @@ describe("the explorer's controls", () => {
     ];
     for (const [hash, message] of bad) {
       await goTo(page, `#${hash}`);
-      const now = await page.evaluate(() => window.readView());
+      const now = await view(page);
       assert.match(now.message, message, hash);
       assert.match(now.message, /^The link is not followed/, hash);
       for (const field of ["position", "hash", "inputNow", "trace", "dump"]) {
@@ -303,7 +322,7 @@ describe("the explorer's controls", () => {
     assert.match(await textOf(opened, "#position"), /^Block 0, step 1 of 178/);
     assert.match(await textOf(opened, "#message"), /block=99 is not a block/);
     assert.match(await textOf(opened, "#layer"), /runs here on its WebAssembly SIMD128 layer/);
-    assert.doesNotMatch(await opened.evaluate(() => location.hash), /layer=/);
+    assert.doesNotMatch(await addressOf(opened), /layer=/);
     await opened.close();
   });
 
@@ -343,24 +362,21 @@ describe("the explorer's controls", () => {
       await fill(page, "#hex", text);
       await page.click("#use-hex");
       assert.match(await textOf(page, "#hex-message"), /^(Read as .*)?$/, form);
-      assert.ok((await page.evaluate(() => location.hash)).includes(`input=${digits}`), form);
+      assert.ok((await addressOf(page)).includes(`input=${digits}`), form);
     }
     // The program's own output: its load lines put back in input order.
     await fill(page, "#hex", printed.join("\n"));
     await page.click("#use-hex");
     assert.match(await textOf(page, "#hex-message"), /Read as the program's output/);
     assert.match(await textOf(page, "#input-now"), /your bytes/);
-    assert.ok(
-      !(await page.evaluate(() => location.hash)).includes("input="),
-      "the test vector again",
-    );
+    assert.ok(!(await addressOf(page)).includes("input="), "the test vector again");
   });
 
   test("refuses text that is not 512 bytes, saying where, and keeps the bytes it had", async () => {
     await goTo(page, "#block=4&step=30");
     await fill(page, "#hex", model.hexOf(model.seededBytes(5)));
     await page.click("#use-hex");
-    const kept = await page.evaluate(() => window.readView());
+    const kept = await view(page);
     assert.match(kept.inputNow, /your bytes/);
     const bytes = (n) => Array.from({ length: n }, (_, i) => hex2(i & 255));
     const cases = [
@@ -394,7 +410,7 @@ describe("the explorer's controls", () => {
       await page.evaluate((t) => (document.querySelector("#hex").value = t), text);
       await page.click("#use-hex");
       assert.match(await textOf(page, "#hex-message"), message, text.slice(0, 40));
-      const now = await page.evaluate(() => window.readView(false, false));
+      const now = await view(page, false, false);
       for (const field of ["position", "hash", "inputNow", "trace", "dump"]) {
         assert.equal(now[field], kept[field], `${text.slice(0, 40)}: ${field} kept`);
       }

@@ -90,8 +90,25 @@ export const fill = (page, selector, value) =>
 export const nextFrame = (page) =>
   page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
 
+// Once the page has written the address of the step it shows, which it does
+// after the frame that draws the step.
+export const addressWritten = (page) =>
+  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+
+// The page's address, and what it shows (readView's arguments), once it has
+// written the address.
+export async function addressOf(page) {
+  await addressWritten(page);
+  return page.evaluate(() => location.hash);
+}
+
+export async function view(page, ...args) {
+  await addressWritten(page);
+  return page.evaluate((args) => window.readView(...args), args);
+}
+
 // Goes to an address, once the page has followed it (or refused): when its
-// step's section is no longer busy.
+// step's section is no longer busy and its address is written.
 export async function goTo(page, hash) {
   await page.evaluate(
     (h) =>
@@ -108,6 +125,7 @@ export async function goTo(page, hash) {
       }),
     hash,
   );
+  await addressWritten(page);
 }
 
 // What the page shows now, as plain data; the lines of the adds as drawn

@@ -12,7 +12,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { before, describe, test } from "node:test";
 import * as model from "./model.mjs";
-import { browserForTests, fill, goTo, nextFrame, textOf } from "./page.mjs";
+import { addressOf, browserForTests, fill, goTo, nextFrame, textOf } from "./page.mjs";
 import { dumpRows, program, testVector } from "./program.mjs";
 
 const layerSource = readFileSync(new URL("../../src/bytevec8simd128.h", import.meta.url), "utf8");
@@ -366,10 +366,7 @@ describe("the explorer's steps", () => {
     await fill(page, "#hex", Array.from(input, (x) => x.toString(16)).join(" "));
     await page.click("#use-hex");
     assert.equal(await textOf(page, "#hex-message"), "");
-    assert.match(
-      await page.evaluate(() => location.hash),
-      new RegExp(`input=${model.hexOf(input)}`),
-    );
+    assert.match(await addressOf(page), new RegExp(`input=${model.hexOf(input)}`));
     const m = model.inputModel(input);
     for (const j of [3, 14]) {
       checkBlock(await walkBlock(j, { more: `&input=${model.hexOf(input)}`, lines: true }), m, j);
