@@ -5,7 +5,7 @@
 // the other modules each draw or read one thing, given what they need.
 import { addressOf, readAddress } from "./address.js";
 import { coreName, drawMachine } from "./armcode.js";
-import { $, h, setText } from "./dom.js";
+import { $, h, setAttribute, setText } from "./dom.js";
 import { drawStep, drawTrace } from "./figure.js";
 import { loadKernel, moduleBytes } from "./kernel.js";
 import { onListingKey, targetName } from "./listing.js";
@@ -88,7 +88,15 @@ function writeAddress(step) {
 
 // Buttons that lead nowhere say so, but keep their focus.
 function enable(id, on) {
-  $(id).setAttribute("aria-disabled", String(!on));
+  setAttribute($(id), "aria-disabled", String(!on));
+}
+
+// A choice shown, set only where it differs: setting a list box lays it out
+// again.
+function choose(id, value) {
+  if ($(id).value !== value) {
+    $(id).value = value;
+  }
 }
 
 // The address of the step shown, written once the step is on the screen:
@@ -110,8 +118,8 @@ function render() {
   const step = current();
   const block = blockOf(step);
   writeAddressLater();
-  $("block").value = String(step.block);
-  $("pass").value = step.kind === "input" || step.kind === "load" ? "" : String(step.pass);
+  choose("block", String(step.block));
+  choose("pass", step.kind === "input" || step.kind === "load" ? "" : String(step.pass));
   enable("first", state.at !== block.first);
   enable("back", state.at > 0);
   enable("forward", state.at < state.steps.length - 1);
@@ -147,8 +155,8 @@ function stop() {
     clearInterval(state.timer);
     state.timer = null;
   }
-  $("play").textContent = "Play";
-  $("play").setAttribute("aria-pressed", "false");
+  setText($("play"), "Play");
+  setAttribute($("play"), "aria-pressed", "false");
 }
 
 function play() {
