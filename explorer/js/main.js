@@ -91,8 +91,7 @@ function enable(id, on) {
   setAttribute($(id), "aria-disabled", String(!on));
 }
 
-// A choice shown, set only where it differs: setting a list box lays it out
-// again.
+// A choice shown, set only where it differs, like all a step changes.
 function choose(id, value) {
   if ($(id).value !== value) {
     $(id).value = value;
