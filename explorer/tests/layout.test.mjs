@@ -111,6 +111,19 @@ describe("the explorer's layout", () => {
         );
       }
       assert.ok((await phone.evaluate(() => document.documentElement.scrollWidth)) <= PHONE.width);
+      // No part of a byte drawn over another.
+      const crossed = await phone.$$eval("#figure .view:not([hidden]) .byte", (bytes) =>
+        bytes.flatMap((byte, b) => {
+          const parts = [...byte.querySelectorAll(".value, .bits, .note, .under, .tags")]
+            .map((part) => part.getBoundingClientRect())
+            .filter((r) => r.width > 0);
+          const cross = (p, q) =>
+            Math.min(p.right, q.right) - Math.max(p.left, q.left) > 1 &&
+            Math.min(p.bottom, q.bottom) - Math.max(p.top, q.top) > 1;
+          return parts.some((p, i) => parts.slice(i + 1).some((q) => cross(p, q))) ? [b] : [];
+        }),
+      );
+      assert.deepEqual(crossed, [], `step ${n}: bytes whose parts cross`);
     }
     // A store step shows where its bytes land, in view too.
     await goTo(phone, "#block=13&step=23");
