@@ -31,6 +31,7 @@ const state = {
   drawn: {}, // what the figure, the canvases, the dump and the machine code last showed
   firstDrawn: false,
   addressDue: false, // whether the address is still to be written
+  address: "", // the address last followed or written
   machine: {}, // each ARM target's machine code, by name
   target: null,
   core: null,
@@ -84,6 +85,7 @@ function writeAddress(step) {
   if (location.hash !== hash) {
     history.replaceState(null, "", hash);
   }
+  state.address = location.hash;
 }
 
 // Buttons that lead nowhere say so, but keep their focus.
@@ -100,14 +102,17 @@ function choose(id, value) {
 
 // The address of the step shown, written once the step is on the screen:
 // the browser's work for a new address then keeps no step from it, and
-// steps taken faster than frames are drawn write it once.
+// steps taken faster than frames are drawn write it once. Not over an
+// address the reader has gone to meanwhile: the page follows that one.
 function writeAddressLater() {
   if (!state.addressDue) {
     state.addressDue = true;
     requestAnimationFrame(() =>
       setTimeout(() => {
         state.addressDue = false;
-        writeAddress(current());
+        if (location.hash === state.address) {
+          writeAddress(current());
+        }
       }),
     );
   }
@@ -244,6 +249,7 @@ async function follow(address) {
 // Follows the address, or, when it cannot, keeps everything as it was and
 // says why. The step's section is busy meanwhile (a module may load).
 async function followAddress() {
+  state.address = location.hash;
   const road = $("figure").closest("section");
   road.setAttribute("aria-busy", "true");
   try {

@@ -103,6 +103,19 @@ describe("the explorer's controls", () => {
       }
     });
     assert.equal(await addressOf(page), "#block=0&pass=1&step=28");
+    // A link followed after a step's frame, before its address is written:
+    // the page goes to the link, which stays.
+    await page.evaluate(() => {
+      document.body.dispatchEvent(
+        new KeyboardEvent("keydown", { key: "ArrowRight", bubbles: true }),
+      );
+      requestAnimationFrame(() => (location.hash = "#block=3&step=5"));
+    });
+    await page.waitForFunction(
+      () => document.querySelector("#position").textContent.startsWith("Block 3, step 5 "),
+      { timeout: 5000 },
+    );
+    assert.equal(await addressOf(page), "#block=3&pass=0&step=5");
   });
 
   test("never leaves the focused control under the controls that stay at the top", async () => {

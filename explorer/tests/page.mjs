@@ -110,6 +110,8 @@ export async function view(page, ...args) {
 // Goes to an address, once the page has followed it (or refused): when its
 // step's section is no longer busy and its address is written.
 export async function goTo(page, hash) {
+  // The address the page shows now, not one it has yet to write.
+  await addressWritten(page);
   await page.evaluate(
     (h) =>
       new Promise((resolve) => {
