@@ -24,8 +24,10 @@
 # next three builds, or beside the gates after the last; wasm's, the longest,
 # beside every build and suite after it. With --stress, every build
 # repeats its machine-code and cycle checks many times beside a busy loop for
-# each processor (tests/CMakeLists.txt says how many); without, those run
-# lighter, once for each check.
+# each processor (tests/CMakeLists.txt says how many), and the builds under
+# emulators prove the library's GFNI methods on their portable instructions
+# too; without, those checks run once each, and the GFNI proofs only on this
+# machine's own builds.
 #
 # Usage: tests/check.sh [--stress]
 set -Eeuo pipefail

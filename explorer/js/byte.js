@@ -3,7 +3,7 @@
 // the bits the lane each gathered bit was loaded in. Stacked, narrower: the
 // value and a line of text above the bits. The parts are made once
 // (byteSlots) and filled for each byte shown (fillByte).
-import { h, setAttribute, setText, setTitle } from "./dom.js";
+import { h, setAttribute, setData, setText, setTitle } from "./dom.js";
 
 export const hex2 = (byte) => byte.toString(16).padStart(2, "0");
 const NO_TAGS = [];
@@ -51,12 +51,6 @@ function laneColours(lanes) {
   });
   return `linear-gradient(90deg,${cells.join(",")})`;
 }
-
-const setData = (node, text) => {
-  if (node.data !== text) {
-    node.data = text;
-  }
-};
 
 // Fills a byte's parts: tags[bit] is the lane that bit was loaded in (or
 // -1), note the text beside the value, mark a bit to mark (or -1).

@@ -36,6 +36,13 @@ export function setText(node, text) {
   }
 }
 
+// The same for a text node.
+export function setData(node, text) {
+  if (node.data !== text) {
+    node.data = text;
+  }
+}
+
 export function setAttribute(node, name, value) {
   if (node.getAttribute(name) !== value) {
     node.setAttribute(name, value);
