@@ -3,7 +3,7 @@
 // is ready, where a store lands, how GCC's code differs from the recipe and
 // why the instruction issues when it does; or why the step has none. Then
 // the listing and the timeline around the step, with the step's marks.
-import { $, h, setText } from "./dom.js";
+import { $, childrenOf, h, setData, setText } from "./dom.js";
 import {
   differs,
   entryWords,
@@ -24,66 +24,95 @@ export const coreName = (core) => core.replace(/^cortex-a/, "Cortex-A");
 const readiesOf = (core) => (ins) =>
   ins.reads.map((read, k) => ({ ...read, ready: readyOf(core, ins, k) }));
 
-function instructionCard(ins, target, core, description) {
-  const { vectors, planes } = description;
-  const t = core.times[ins.index];
-  const readies = readiesOf(core)(ins);
-  const ready = (read) => (read.from === null ? "" : `, ready at cycle ${read.ready}`);
-  const lands = storeLands(ins, planes.bytes);
-  return h(
+// A card's parts, made once and filled for each instruction shown, since
+// a step shows others in their place.
+function makeCard() {
+  const card = {
+    asm: h("code"),
+    at: document.createTextNode(""),
+    registers: h("ul", { class: "registers" }),
+    lands: h("p", { class: "lands" }),
+    cycles: h("p", { class: "cycles" }),
+    why: h("p", { class: "why" }),
+  };
+  card.node = h(
     "div",
     { class: "card" },
-    h("p", { class: "asm" }, h("code", {}, ins.text), ` at ${ins.at}`),
-    h(
-      "ul",
-      { class: "registers" },
-      ins.writes.map((r) =>
-        h("li", {}, "writes ", h("code", {}, r), `: ${written(ins, r, vectors)}`),
-      ),
-      readies.map((read) =>
-        h(
-          "li",
-          {},
-          "reads ",
-          h("code", {}, read.register),
-          `: ${readWords(read, target, vectors)}${ready(read)}`,
-        ),
-      ),
-    ),
-    lands ? h("p", { class: "lands" }, lands) : "",
-    h(
-      "p",
-      { class: "cycles" },
-      `${coreName(core.name)}: dispatched at cycle ${t.dispatch}, issued at ${t.issue}, ` +
-        `ready at ${t.ready}.`,
-    ),
-    h("p", { class: "why" }, waitSentence(ins, target, core, readies)),
+    h("p", { class: "asm" }, card.asm, card.at),
+    card.registers,
+    card.lands,
+    card.cycles,
+    card.why,
   );
+  return card;
 }
 
+const makeRegister = () =>
+  h("li", {}, document.createTextNode(""), h("code"), document.createTextNode(""));
+
+// Each register an instruction writes and reads, in words: [verb, register,
+// the rest], a read with the cycle its register is ready.
+function registerRows(ins, target, readies, vectors) {
+  const ready = (read) => (read.from === null ? "" : `, ready at cycle ${read.ready}`);
+  return [
+    ...ins.writes.map((r) => ["writes ", r, `: ${written(ins, r, vectors)}`]),
+    ...readies.map((read) => [
+      "reads ",
+      read.register,
+      `: ${readWords(read, target, vectors)}${ready(read)}`,
+    ]),
+  ];
+}
+
+// Text shown, or its element hidden where there is none.
+function setShown(node, text) {
+  setText(node, text);
+  if (node.hidden !== (text === "")) {
+    node.hidden = text === "";
+  }
+}
+
+function fillCard(card, ins, target, core, description) {
+  const t = core.times[ins.index];
+  const readies = readiesOf(core)(ins);
+  setText(card.asm, ins.text);
+  setData(card.at, ` at ${ins.at}`);
+  const rows = registerRows(ins, target, readies, description.vectors);
+  childrenOf(card.registers, rows.length, makeRegister).forEach((li, i) => {
+    const [verb, register, rest] = li.childNodes;
+    setData(verb, rows[i][0]);
+    setText(register, rows[i][1]);
+    setData(rest, rows[i][2]);
+  });
+  setShown(card.lands, storeLands(ins, description.planes.bytes));
+  setText(
+    card.cycles,
+    `${coreName(core.name)}: dispatched at cycle ${t.dispatch}, issued at ${t.issue}, ` +
+      `ready at ${t.ready}.`,
+  );
+  setText(card.why, waitSentence(ins, target, core, readies));
+}
+
+// Why a step has no instruction.
 function noInstruction(step, target, vectors) {
   if (step.kind === "input") {
     const held = Object.entries(target.entry).map(
       ([register, what]) => `${register} holds ${entryWords(what)}`,
     );
-    return h(
-      "p",
-      {},
+    return (
       "No instruction: these are the bytes in memory that the load reads. On entry to " +
-        `transposeblock16, ${held.join(", ")}.`,
+      `transposeblock16, ${held.join(", ")}.`
     );
   }
   const key = stepKey(step.kind, step);
   const removed = target.removed.filter((r) => stepKey(r.step, r) === key);
   if (removed.length === 0) {
-    return h("p", {}, "The mapping names no instruction for this step.");
+    return "The mapping names no instruction for this step.";
   }
   const what = removed.map((r) => resultOf({ ...r, kind: r.step }, vectors));
-  return h(
-    "p",
-    {},
+  return (
     `No instruction: GCC left this step out. The mapping lists as removed ${what.join(", ")}: ` +
-      `nothing reads their results, since pass ${step.pass} is the last.`,
+    `nothing reads their results, since pass ${step.pass} is the last.`
   );
 }
 
@@ -109,8 +138,8 @@ function homeOf(step, blockSteps, target) {
 // cache: what was drawn last.
 export function drawMachine(step, blockSteps, target, core, description, cache) {
   if (cache.listing !== target) {
-    makeListing(target, description.vectors);
-    Object.assign(cache, { listing: target, marked: [], machine: null });
+    makeListing(target, description.vectors, cache);
+    Object.assign(cache, { listing: target, machine: null });
   }
   const key = `${stepKey(step.kind, step) ?? step.kind} ${core.name}`;
   if (cache.machine === key) {
@@ -119,13 +148,14 @@ export function drawMachine(step, blockSteps, target, core, description, cache) 
   cache.machine = key;
   const instructions = target.byStep.get(stepKey(step.kind, step)) ?? [];
   const { vectors } = description;
-  const difference = differs(instructions, target, vectors);
-  $("instruction").replaceChildren(
-    difference ? h("p", { class: "differs" }, difference) : "",
-    ...(instructions.length > 0
-      ? instructions.map((ins) => instructionCard(ins, target, core, description))
-      : [noInstruction(step, target, vectors)]),
-  );
+  const [differsNote, cards, note] = $("instruction").children;
+  setShown(differsNote, differs(instructions, target, vectors));
+  // A card an instruction, each made once and kept for the steps after.
+  cache.cards ??= [];
+  const shown = instructions.map((ins, i) => (cache.cards[i] ??= makeCard()));
+  childrenOf(cards, shown.length, () => shown[cards.children.length].node);
+  shown.forEach((card, i) => fillCard(card, instructions[i], target, core, description));
+  setShown(note, instructions.length > 0 ? "" : noInstruction(step, target, vectors));
   const home = instructions.length > 0 ? null : homeOf(step, blockSteps, target);
   markListing(instructions, home, cache);
   drawTimeline($("timeline-chart"), target, core, instructions, readiesOf(core));

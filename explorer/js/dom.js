@@ -28,6 +28,18 @@ export function svg(tag, attributes = {}, ...children) {
   return node;
 }
 
+// parent's first count children, made by make where there are too few and
+// the rest taken out.
+export function childrenOf(parent, count, make) {
+  while (parent.children.length < count) {
+    parent.append(make());
+  }
+  while (parent.children.length > count) {
+    parent.lastElementChild.remove();
+  }
+  return [...parent.children];
+}
+
 export function setText(node, text) {
   if (node.firstChild === null) {
     node.textContent = text;

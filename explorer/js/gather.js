@@ -109,7 +109,12 @@ function gatherHead(cell) {
     head.append(
       c.link
         ? cell("td", c, { class: "link" })
-        : cell("th", c, { scope: "col", class: c.operand ? "operand" : "" }, titles[c.key]),
+        : cell(
+            "th",
+            c,
+            { scope: "col", class: c.operand ? "operand" : c.near ? "instruction" : "" },
+            titles[c.key],
+          ),
     );
   }
   return { head, titles };
@@ -163,10 +168,19 @@ export function makeGather(description) {
   const slots = {};
   const lanes = Array.from({ length: 8 }, (_, lane) => gatherRow(lane, cell, pairs, slots));
   const caption = h("caption");
+  // A column a narrow screen leaves out is collapsed, and its cells kept as
+  // laid out: coming back to it lays out none again.
+  const cols = COLUMNS.map((column) => ({ node: h("col"), column }));
   const table = h(
     "table",
     { class: "lanes gather" },
     caption,
+    h(
+      "colgroup",
+      {},
+      h("col"),
+      cols.map((c) => c.node),
+    ),
     h("thead", {}, head),
     h(
       "tbody",
@@ -207,12 +221,14 @@ export function makeGather(description) {
   const mark = (step) => {
     const here = COLUMNS.find((c) => values[c.key]?.step === step);
     const near = new Set(here.near);
+    for (const { node, column } of cols) {
+      node.classList.toggle("far", !near.has(column.key));
+    }
     const madeBy = (column) => values[column.link ? `add${column.link}` : column.key]?.step;
     for (const { node, column, body } of marked) {
       const made = madeBy(column);
       const current = column === here;
       node.classList.toggle("current", current);
-      node.classList.toggle("far", !near.has(column.key));
       node.classList.toggle("pending", body && made !== undefined && made.index > step.index);
       if (current && body) {
         node.setAttribute("aria-current", "step");

@@ -1,17 +1,20 @@
 // The kernel's listing, one line an instruction: its address, its text and
 // what it does; an instruction of the recipe is a button that goes to its
-// step. A step's instructions are marked, and so are those whose results
-// they read; the listing's one Tab stop follows the step.
-import { $, h } from "./dom.js";
+// step. A step's instructions are marked ▶, and those whose results they
+// read ○, by a sign and a tint drawn under the line rather than on it: the
+// lines stay the same from step to step, so that a step paints none of
+// them again and only moves its marks. The listing's one Tab stop follows
+// the step.
+import { $, childrenOf, h, setAttribute, setClass, setText } from "./dom.js";
 import { listingLabel } from "./explain.js";
 
 const TARGET_NAMES = { armhf: "ARMv7-A", aarch64: "AArch64" };
 export const targetName = (name) => TARGET_NAMES[name] ?? name;
 
-export function makeListing(target, vectors) {
+// cache: what the listing last showed.
+export function makeListing(target, vectors, cache) {
   const lines = target.instructions.map((ins) => {
     const parts = [
-      h("span", { class: "mark" }),
       h("span", { class: "at" }, ins.at),
       h("code", {}, ins.text),
       h("span", { class: "what" }, listingLabel(ins, target, vectors)),
@@ -22,51 +25,85 @@ export function makeListing(target, vectors) {
         : h("button", { type: "button", class: "line", tabindex: "-1" }, parts);
     return h("li", { "data-index": String(ins.index) }, line);
   });
-  $("listing").replaceChildren(...lines);
-  $("listing").querySelector("button").tabIndex = 0;
+  $("listing-lines").replaceChildren(...lines);
+  $("listing-lines").querySelector("button").tabIndex = 0;
   $("listing-heading").textContent =
     `transposeblock16 for ${targetName(target.name)} (${target.name})`;
   $("compiled").textContent =
     `The listing: ${target.compiler} ${target.flags}, as ${target.disassembler} prints it. ` +
     "Address arithmetic and the return are no step of the recipe.";
+  Object.assign(cache, { lineBoxes: null, marks: [], marked: [] });
+}
+
+// Each line's top and height, read when first needed after the lines were
+// laid out anew: a step then reads no layout.
+function lineBoxes(cache) {
+  cache.lineBoxes ??= [...$("listing-lines").children].map((li) => ({
+    top: li.offsetTop,
+    height: li.offsetHeight,
+  }));
+  return cache.lineBoxes;
+}
+
+// The marks under their lines: each moved, which the compositor does alone.
+function placeMarks(cache) {
+  const boxes = lineBoxes(cache);
+  childrenOf($("listing-marks"), cache.marks.length, () => h("div")).forEach((node, i) => {
+    const { index, current } = cache.marks[i];
+    const { top, height } = boxes[index];
+    setClass(node, current ? "current" : "operand");
+    setText(node, current ? "▶" : "○");
+    setAttribute(node, "style", `transform:translateY(${top}px);height:${height}px`);
+  });
+}
+
+// The marks follow their lines when the lines are laid out anew (the
+// listing's width changed, or its font), once there are lines.
+export function watchListing(cache) {
+  new ResizeObserver(() => {
+    cache.lineBoxes = null;
+    if (cache.marks) {
+      placeMarks(cache);
+    }
+  }).observe($("listing-lines"));
 }
 
 // The line in the middle of the listing, unless it is in view already with
 // a line's room either side: most steps then scroll nothing.
-function scrollTo(line) {
+function scrollTo({ top, height }) {
   const listing = $("listing");
-  const room = line.offsetHeight;
-  const top = line.offsetTop - listing.scrollTop;
-  if (top < room || top + 2 * room > listing.clientHeight) {
-    listing.scrollTop = line.offsetTop - (listing.clientHeight - room) / 2;
+  const shown = top - listing.scrollTop;
+  if (shown < height || shown + 2 * height > listing.clientHeight) {
+    listing.scrollTop = top - (listing.clientHeight - height) / 2;
   }
 }
 
-// A step's instructions marked, and their operands' instructions too. The
-// Tab stop goes to the first of them, or, for a step with none, to home:
-// the instruction nearest the step in the block. The listing scrolls to it
-// once laid out. cache: the lines marked last.
+// A step's instructions marked, and their operands' instructions too (an
+// instruction that is both is the step's). The Tab stop goes to the first
+// of them, or, for a step with none, to home: the instruction nearest the
+// step in the block. The listing scrolls to it once laid out. cache: what
+// the listing last showed.
 export function markListing(instructions, home, cache) {
-  const lines = $("listing").children;
-  for (const line of cache.marked ?? []) {
-    line.classList.remove("current", "operand");
-    line.firstChild.removeAttribute("aria-current");
+  const lines = $("listing-lines").children;
+  for (const button of cache.marked) {
+    button.removeAttribute("aria-current");
   }
+  const mine = instructions.map((ins) => ins.index);
   const operands = instructions.flatMap((ins) =>
-    ins.reads.filter((r) => r.from !== null).map((r) => lines[r.from]),
+    ins.reads.filter((r) => r.from !== null).map((r) => r.from),
   );
-  const mine = instructions.map((ins) => lines[ins.index]);
-  operands.forEach((line) => line.classList.add("operand"));
-  mine.forEach((line) => {
-    line.classList.add("current");
-    line.firstChild.setAttribute("aria-current", "step");
-  });
-  cache.marked = [...operands, ...mine];
-  const stop = mine[0] ?? (home === null ? null : lines[home]);
-  if (stop) {
-    $("listing").querySelector("[tabindex='0']").tabIndex = -1;
-    stop.firstChild.tabIndex = 0;
-    requestAnimationFrame(() => scrollTo(stop));
+  cache.marks = [...new Set([...mine, ...operands])].map((index) => ({
+    index,
+    current: mine.includes(index),
+  }));
+  placeMarks(cache);
+  cache.marked = mine.map((index) => lines[index].firstChild);
+  cache.marked.forEach((button) => button.setAttribute("aria-current", "step"));
+  const stop = mine[0] ?? home;
+  if (stop !== null) {
+    $("listing-lines").querySelector("[tabindex='0']").tabIndex = -1;
+    lines[stop].firstChild.tabIndex = 0;
+    requestAnimationFrame(() => scrollTo(lineBoxes(cache)[stop]));
   }
 }
 
@@ -82,7 +119,7 @@ const LISTING_KEYS = {
 };
 
 export function onListingKey(event) {
-  const buttons = [...$("listing").querySelectorAll("button")];
+  const buttons = [...$("listing-lines").querySelectorAll("button")];
   const at = buttons.indexOf(document.activeElement);
   if (at < 0 || !LISTING_KEYS[event.key]) {
     return;

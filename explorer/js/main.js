@@ -8,7 +8,7 @@ import { coreName, drawMachine } from "./armcode.js";
 import { $, h, setAttribute, setText } from "./dom.js";
 import { drawStep, drawTrace } from "./figure.js";
 import { loadKernel, moduleBytes } from "./kernel.js";
-import { onListingKey, targetName } from "./listing.js";
+import { onListingKey, targetName, watchListing } from "./listing.js";
 import { readMachineCode, stepKey } from "./machine.js";
 import { PASTE_LIMIT, readBytes, refusal, tooLong } from "./paste.js";
 import { drawPlanes } from "./planes.js";
@@ -351,6 +351,7 @@ function wireControls() {
     }
   });
   $("listing").addEventListener("keydown", onListingKey);
+  watchListing(state.drawn);
   $("use-testvector").addEventListener("click", () =>
     useInput(kernel().testvector, "the test vector"),
   );

@@ -5,7 +5,7 @@
 // issue to ready, with lines from each operand's ready to the issue that
 // reads it, and a legend. Rows are HTML, so that their text keeps its size
 // on a phone; the lines are drawn over them.
-import { h, setAttribute, setClass, setText, setTitle, svg } from "./dom.js";
+import { childrenOf, h, setAttribute, setClass, setText, setTitle, svg } from "./dom.js";
 
 const AROUND = 2; // the rows either side of the step's instructions
 const MOST = 24; // rows at most, the step's and their operands' first
@@ -69,18 +69,6 @@ function chartOf(box) {
   }
   const [rows, overlay, axis] = [".rows", ".links", ".axis"].map((s) => box.querySelector(s));
   return { rows, overlay, axis };
-}
-
-// parent's first count children, made by make where there are too few and
-// the rest taken out.
-function childrenOf(parent, count, make) {
-  while (parent.children.length < count) {
-    parent.append(make());
-  }
-  while (parent.children.length > count) {
-    parent.lastElementChild.remove();
-  }
-  return [...parent.children];
 }
 
 const makeRow = () =>

@@ -250,27 +250,30 @@ describe("the explorer's layout", () => {
   });
 
   test("signs the step's listing lines ▶ and their operands' ○, and no other line", async () => {
-    // An add, whose instruction reads two registers that earlier lines wrote.
-    await goTo(page, "#block=1&step=5");
-    const signs = await page.evaluate(() =>
-      [...document.querySelectorAll("#listing li")].map((li) => {
-        const mark = li.querySelector(".mark");
-        const shown = ["::before", "::after"]
-          .map((part) => getComputedStyle(mark, part))
-          .filter((style) => style.visibility === "visible")
-          .map((style) => style.content.replaceAll('"', ""));
-        const cls = ["current", "operand"].find((c) => li.classList.contains(c)) ?? "";
-        return { cls, shown: shown.join("") };
-      }),
-    );
-    const expected = { current: "▶", operand: "○", "": "" };
-    for (const [index, { cls, shown }] of signs.entries()) {
-      assert.equal(shown, expected[cls], `line ${index}, ${cls || "unmarked"}`);
-    }
+    const signs = { current: "▶", operand: "○" };
+    const marksAt = async (step) => {
+      await goTo(page, step);
+      const { marks } = await page.evaluate(() => window.readMachine(false));
+      for (const mark of marks) {
+        assert.equal(mark.sign, signs[mark.kind], `${step}: ${JSON.stringify(mark)}`);
+        assert.equal(mark.lines.length, 1, `${step}: ${JSON.stringify(mark)} under one line`);
+      }
+      return marks.map((m) => [m.lines[0], m.kind]).sort((a, b) => a[0] - b[0]);
+    };
+    // An add, whose instruction reads a register an earlier line wrote.
+    const add = await marksAt("#block=1&step=5");
     assert.deepEqual(
-      ["current", "operand"].map((cls) => signs.filter((s) => s.cls === cls).length > 0),
-      [true, true],
+      Object.keys(signs).map((kind) => add.filter(([, k]) => k === kind).length),
+      [1, 1],
     );
+    // AArch64's load: the second ld2 reads the address the first wrote, and
+    // the first, both the step's and an operand, is marked as the step's.
+    const load = await marksAt("#block=1&step=2&target=aarch64");
+    assert.deepEqual(
+      load.map(([, kind]) => kind),
+      ["current", "current"],
+    );
+    assert.equal(load[0][0], 0);
   });
 
   test("has no accessibility violation, light or dark, and outlines stores at 3:1", async () => {

@@ -239,18 +239,36 @@ export function readView(lines = false, machine = true) {
 }
 
 // The machine code beside the step: the target and core chosen, the listing
-// (each line's address and text, and which lines are marked as the step's
-// and as its operands'), where its Tab stop is, the step's instructions as
-// described, and the timeline: its rows (the instruction of each, and how
-// marked), the row each end of each operand's line is drawn in, and the
-// ready cycle it labels. Run in the page, inside readView.
+// (each line's address and text, the marks drawn under its lines: the line
+// each covers, its kind and its sign, and which lines are so marked as the
+// step's and as its operands'), where its Tab stop is, the step's
+// instructions as described, and the timeline: its rows (the instruction of
+// each, and how marked), the row each end of each operand's line is drawn
+// in, and the ready cycle it labels. Run in the page, inside readView.
 export function readMachine(listing = true) {
   const text = (node) => node?.textContent ?? "";
   const lines = [...document.querySelectorAll("#listing li")];
-  const marked = (cls) =>
-    lines.filter((li) => li.classList.contains(cls)).map((li) => Number(li.dataset.index));
+  const boxes = lines.map((li) => li.getBoundingClientRect());
+  // The lines a mark is drawn under: those at its top and as tall.
+  const under = (mark) => {
+    const b = mark.getBoundingClientRect();
+    return lines
+      .filter(
+        (_, i) => Math.abs(boxes[i].top - b.top) < 1 && Math.abs(boxes[i].height - b.height) < 1,
+      )
+      .map((li) => Number(li.dataset.index));
+  };
+  const marks = [...document.querySelectorAll("#listing-marks > *")]
+    .filter((mark) => getComputedStyle(mark).visibility === "visible")
+    .map((mark) => ({ kind: mark.className, sign: text(mark), lines: under(mark) }));
+  const marked = (kind) =>
+    marks
+      .filter((m) => m.kind === kind)
+      .flatMap((m) => m.lines)
+      .sort((a, b) => a - b);
   const box = document.querySelector("#listing").getBoundingClientRect();
-  const first = lines.find((li) => li.classList.contains("current"))?.getBoundingClientRect();
+  const current = marked("current");
+  const first = current.length > 0 ? boxes[current[0]] : null;
   const rows = [...document.querySelectorAll("#timeline .rows li")];
   const rowAt = (y) => {
     const found = rows.find((r) => {
@@ -279,7 +297,8 @@ export function readMachine(listing = true) {
           button: li.querySelector("button") !== null,
         }))
       : null,
-    current: marked("current"),
+    marks,
+    current,
     operands: marked("operand"),
     tabStop: Number(document.querySelector("#listing [tabindex='0']")?.closest("li").dataset.index),
     inView: first ? first.top >= box.top && first.bottom <= box.bottom : null,

@@ -429,8 +429,12 @@ describe("the explorer's steps", () => {
           );
           const mine = mappedTo(mapping, step);
           assert.deepEqual(shown.current, mine, `${where}: the step's instructions marked`);
+          // An instruction both the step's and an operand is marked as the
+          // step's.
           const operands = mine.flatMap((i) =>
-            Object.values(mapping.instructions[i].reads).filter(Number.isInteger),
+            Object.values(mapping.instructions[i].reads).filter(
+              (from) => Number.isInteger(from) && !mine.includes(from),
+            ),
           );
           assert.deepEqual(
             shown.operands,
