@@ -168,19 +168,10 @@ export function makeGather(description) {
   const slots = {};
   const lanes = Array.from({ length: 8 }, (_, lane) => gatherRow(lane, cell, pairs, slots));
   const caption = h("caption");
-  // A column a narrow screen leaves out is collapsed, and its cells kept as
-  // laid out: coming back to it lays out none again.
-  const cols = COLUMNS.map((column) => ({ node: h("col"), column }));
   const table = h(
     "table",
     { class: "lanes gather" },
     caption,
-    h(
-      "colgroup",
-      {},
-      h("col"),
-      cols.map((c) => c.node),
-    ),
     h("thead", {}, head),
     h(
       "tbody",
@@ -221,14 +212,12 @@ export function makeGather(description) {
   const mark = (step) => {
     const here = COLUMNS.find((c) => values[c.key]?.step === step);
     const near = new Set(here.near);
-    for (const { node, column } of cols) {
-      node.classList.toggle("far", !near.has(column.key));
-    }
     const madeBy = (column) => values[column.link ? `add${column.link}` : column.key]?.step;
     for (const { node, column, body } of marked) {
       const made = madeBy(column);
       const current = column === here;
       node.classList.toggle("current", current);
+      node.classList.toggle("far", !near.has(column.key));
       node.classList.toggle("pending", body && made !== undefined && made.index > step.index);
       if (current && body) {
         node.setAttribute("aria-current", "step");

@@ -27,7 +27,7 @@ const aarch64 = JSON.parse(
   readFileSync(new URL("../machinecode/aarch64.json", import.meta.url), "utf8"),
 );
 
-const { openPage, problems } = browserForTests();
+const { openPage, openTab, problems } = browserForTests();
 let page;
 before(async () => {
   page = await openPage();
@@ -119,16 +119,17 @@ describe("the explorer's controls", () => {
   });
 
   test("never leaves the focused control under the controls that stay at the top", async () => {
-    const phone = await openPage("#block=2&pass=1&step=28", { viewport: PHONE });
+    const phone = await openTab("#block=2&pass=1&step=28", { viewport: PHONE });
     // Whether the focus is in view below the sticky controls (or one of
-    // them, or nowhere).
+    // them, or nowhere), and where it is.
     const clear = () =>
       phone.evaluate(() => {
         const focused = document.activeElement;
         const controls = document.querySelector(".controls").getBoundingClientRect();
         const top = focused.getBoundingClientRect().top;
         const own = focused === document.body || focused.closest(".controls") !== null;
-        return own || (top >= controls.bottom - 1 && top < innerHeight);
+        const where = `${focused.outerHTML.slice(0, 60)} at ${top}, controls to ${controls.bottom}`;
+        return [own || (top >= controls.bottom - 1 && top < innerHeight), where];
       });
     // Each control Tab reaches, reached by Tab and by Shift+Tab with the page
     // scrolled so that the control sits just under the controls, where a
@@ -142,11 +143,36 @@ describe("the explorer's controls", () => {
     });
     const count = await phone.evaluate(() => window.focusables().length);
     assert.ok(count > 5, `${count} controls`);
+    // Once the focus is on control at (or on none of them, at -1) and the
+    // page has scrolled as far as it will, or after 2 s of frames, for the
+    // check to say what is wrong: a browser under load may move the focus,
+    // and scroll to it, after the key's command has returned.
+    const settled = (at) =>
+      phone.evaluate(
+        (at) =>
+          new Promise((resolve) => {
+            let [y, still, frames] = [scrollY, 0, 0];
+            const frame = () => {
+              const there = at < 0 || document.activeElement === window.focusables()[at];
+              still = there && scrollY === y ? still + 1 : 0;
+              y = scrollY;
+              frames += 1;
+              if (still >= 2 || frames > 120) {
+                resolve();
+              } else {
+                requestAnimationFrame(frame);
+              }
+            };
+            requestAnimationFrame(frame);
+          }),
+        at,
+      );
     for (const [press, from] of [
       [["Tab"], -1],
       [["Shift", "Tab"], 1],
     ]) {
       for (let i = 1; i < count - 1; i++) {
+        await settled(-1);
         await phone.evaluate(
           (at, next) => {
             const all = window.focusables();
@@ -166,7 +192,9 @@ describe("the explorer's controls", () => {
         } else {
           await phone.keyboard.press("Tab");
         }
-        assert.ok(await clear(), `${press.join("+")} to control ${i}: under the controls`);
+        await settled(i);
+        const [ok, where] = await clear();
+        assert.ok(ok, `${press.join("+")} to control ${i}: ${where}, under the controls`);
       }
     }
     await phone.close();
@@ -331,7 +359,7 @@ describe("the explorer's controls", () => {
     assert.match(await textOf(page, "#input-now"), /the test vector/);
     // Opened at a bad link, the page shows the block's first step and says why.
     // A layer the refused link asks for is not taken either.
-    const opened = await openPage("#block=99&layer=portable");
+    const opened = await openTab("#block=99&layer=portable");
     assert.match(await textOf(opened, "#position"), /^Block 0, step 1 of 178/);
     assert.match(await textOf(opened, "#message"), /block=99 is not a block/);
     assert.match(await textOf(opened, "#layer"), /runs here on its WebAssembly SIMD128 layer/);
@@ -442,14 +470,14 @@ describe("the explorer's controls", () => {
       };
     };
     for (const hash of ["", "#layer=portable"]) {
-      const tab = await openPage(hash, { before: counting });
+      const tab = await openTab(hash, { before: counting });
       assert.equal(await tab.evaluate(() => window.instantiated), 1, hash);
       await tab.close();
     }
   });
 
   test("runs on the portable layer, and says so, where SIMD128 is missing", async () => {
-    const tab = await openPage("#block=5&pass=3&step=81", {
+    const tab = await openTab("#block=5&pass=3&step=81", {
       before: () => {
         // As a browser without SIMD128: no module that uses it is valid.
         WebAssembly.validate = () => false;
@@ -461,7 +489,7 @@ describe("the explorer's controls", () => {
   });
 
   test("turns its controls off and says why without WebAssembly", async () => {
-    const tab = await openPage("", {
+    const tab = await openTab("", {
       before: () => {
         delete window.WebAssembly;
       },

@@ -15,7 +15,7 @@ const axeSource = readFileSync(
   "utf8",
 );
 
-const { openPage, problems } = browserForTests();
+const { openPage, openTab, problems } = browserForTests();
 
 // The contrast ratio of two colours, [r, g, b] from 0 to 255, as WCAG
 // defines it.
@@ -83,7 +83,7 @@ before(async () => {
 
 describe("the explorer's layout", () => {
   test("shows all eight lanes and the controls on one phone screen", async () => {
-    const phone = await openPage("#block=13&step=1", { viewport: PHONE });
+    const phone = await openTab("#block=13&step=1", { viewport: PHONE });
     // For each kind of step, what must be in view: its lanes (or its bytes)
     // and the buttons that step.
     const views = {
@@ -202,7 +202,7 @@ describe("the explorer's layout", () => {
   test("paints each gathered bit and its lane's number in that lane's colour, one under the other, readable at 4.5:1", async () => {
     for (const colorScheme of ["light", "dark"]) {
       // The third add: every column done, its bytes each with 8 lanes.
-      const tab = await openPage("#block=2&pass=3&step=78", { colorScheme });
+      const tab = await openTab("#block=2&pass=3&step=78", { colorScheme });
       const { lanes, bytes } = await tab.evaluate(readLaneCells);
       const shot = await tab.screenshot({ encoding: "base64" });
       // The pixel at each point, from the screenshot drawn in the page.
@@ -290,7 +290,7 @@ describe("the explorer's layout", () => {
       ["dark", DESKTOP, some],
       ["dark", PHONE, every],
     ]) {
-      const tab = await openPage("#block=3&step=1", { viewport, colorScheme });
+      const tab = await openTab("#block=3&step=1", { viewport, colorScheme });
       await tab.addScriptTag({ content: axeSource });
       for (const hash of steps) {
         await goTo(tab, `#block=3&step=${hash}`);

@@ -5,7 +5,7 @@
 // Environment: BITPLANES_EXPLORER, the built page; BITPLANES_ENGINE,
 // chromium or firefox; BITPLANES_BROWSER, that browser's program.
 import { pathToFileURL } from "node:url";
-import { after } from "node:test";
+import { after, afterEach } from "node:test";
 import { launchBrowser, newTab } from "../browsers.mjs";
 
 const pageUrl = pathToFileURL(process.env.BITPLANES_EXPLORER).href;
@@ -16,11 +16,23 @@ export const DESKTOP = { width: 1280, height: 900 };
 
 // One browser for the tests of a file (Firefox: one a colour scheme),
 // launched when it first opens a page and closed after them. openPage
-// opens a page in it at hash (options as open's); problems collects what
-// every page it opened logged as an error.
+// opens a page in it at hash (options as open's); openTab opens one that is
+// closed after the test that opened it, whether it passes or fails: Firefox
+// runs no animation frame in a tab behind another, so that one left open
+// would hold up every test after it. problems collects what every page it
+// opened logged as an error.
 export function browserForTests() {
   const browsers = {};
   const problems = [];
+  const tabs = new Set();
+  afterEach(async () => {
+    for (const tab of tabs) {
+      if (!tab.isClosed()) {
+        await tab.close();
+      }
+    }
+    tabs.clear();
+  });
   after(async () => {
     for (const browser of Object.values(browsers)) {
       await (await browser).close();
@@ -33,7 +45,12 @@ export function browserForTests() {
     });
     return open(await browsers[scheme], hash, { problems, ...options });
   };
-  return { openPage, problems };
+  const openTab = async (hash, options) => {
+    const tab = await openPage(hash, options);
+    tabs.add(tab);
+    return tab;
+  };
+  return { openPage, openTab, problems };
 }
 
 // Opens the page at hash; problems collects what it logs as an error.

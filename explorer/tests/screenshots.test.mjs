@@ -75,7 +75,7 @@ function textOf(png, keyword) {
   return chunk && chunk[1].subarray(keyword.length + 5).toString("utf8");
 }
 
-const { openPage, problems } = browserForTests();
+const { openTab, problems } = browserForTests();
 // The screenshots are Chromium's: another engine lays the text out with its
 // own fonts, so that other words fall on the screen.
 const skip = engine === "chromium" ? false : "the screenshots were taken in Chromium";
@@ -85,7 +85,7 @@ describe("the docs' screenshots of the explorer", () => {
     test(`docs/${shot.file} shows what the page shows at ${shot.hash}`, { skip }, async () => {
       const file = new URL(shot.file, docs);
       const { colorScheme = "light" } = shot;
-      const page = await openPage(shot.hash, { viewport: shot.viewport, colorScheme });
+      const page = await openTab(shot.hash, { viewport: shot.viewport, colorScheme });
       if (shot.scroll) {
         await page.evaluate((selector) => {
           const controls = document.querySelector(".controls").getBoundingClientRect();
