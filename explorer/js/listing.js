@@ -81,10 +81,8 @@ function scrollTo({ top, height }) {
 // A step's instructions marked, and their operands' instructions too (an
 // instruction that is both is the step's). The Tab stop goes to the first
 // of them, or, for a step with none, to home: the instruction nearest the
-// step in the block. The listing scrolls to it once the step has written
-// all it changes, so that the layout the scroll reads is the one the
-// step's frame needs anyway, and the frame shows it scrolled. cache: what
-// the listing last showed.
+// step in the block. The listing scrolls to it at the next frame, when the
+// layout the scroll reads is done. cache: what the listing last showed.
 export function markListing(instructions, home, cache) {
   const lines = $("listing-lines").children;
   for (const button of cache.marked) {
@@ -105,7 +103,7 @@ export function markListing(instructions, home, cache) {
   if (stop !== null) {
     $("listing-lines").querySelector("[tabindex='0']").tabIndex = -1;
     lines[stop].firstChild.tabIndex = 0;
-    queueMicrotask(() => scrollTo(lineBoxes(cache)[stop]));
+    requestAnimationFrame(() => scrollTo(lineBoxes(cache)[stop]));
   }
 }
 
