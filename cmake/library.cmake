@@ -50,11 +50,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/lib/bitplanesConfig.cmake
 
 # bitplanes.pc names the prefix the files are installed under, which
 # cmake --install --prefix may change after configuring: it is written as
-# they are installed.
+# they are installed, in a folder of that install's own, since installs
+# to other prefixes may run at once (the tests do).
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
   set(pclibdir "${CMAKE_INSTALL_LIBDIR}")
+  set(pcdir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 else()
   set(pclibdir "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+  set(pcdir "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 endif()
 if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
   set(pcincludedir "${CMAKE_INSTALL_INCLUDEDIR}")
@@ -65,9 +68,12 @@ install(CODE "set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
 set(libdir [[${pclibdir}]])
 set(includedir [[${pcincludedir}]])
 set(version ${BITPLANES_LIBRARY_VERSION})
-configure_file([[${PROJECT_SOURCE_DIR}/lib/bitplanes.pc.in]] [[${PROJECT_BINARY_DIR}/bitplanes.pc]] @ONLY)"
-        COMPONENT development)
-install(FILES ${PROJECT_BINARY_DIR}/bitplanes.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+string(RANDOM LENGTH 16 run)
+set(pcbuild [[${PROJECT_BINARY_DIR}/pkgconfig-]])
+string(APPEND pcbuild \${run})
+configure_file([[${PROJECT_SOURCE_DIR}/lib/bitplanes.pc.in]] \${pcbuild}/bitplanes.pc @ONLY)
+file(INSTALL DESTINATION \"${pcdir}\" TYPE FILE FILES \${pcbuild}/bitplanes.pc)
+file(REMOVE_RECURSE \${pcbuild})"
         COMPONENT development)
 
 # The manual page of section 3, gzipped as Debian ships them, and a link to
