@@ -150,11 +150,19 @@ export function drawMachine(step, blockSteps, target, core, description, cache) 
   const { vectors } = description;
   const [differsNote, cards, note] = $("instruction").children;
   setShown(differsNote, differs(instructions, target, vectors));
-  // A card an instruction, each made once and kept for the steps after.
+  // A card an instruction, each made once and kept for the steps after:
+  // the first ones shown, in order.
   cache.cards ??= [];
-  const shown = instructions.map((ins, i) => (cache.cards[i] ??= makeCard()));
-  childrenOf(cards, shown.length, () => shown[cards.children.length].node);
-  shown.forEach((card, i) => fillCard(card, instructions[i], target, core, description));
+  instructions.forEach((ins, i) => {
+    cache.cards[i] ??= makeCard();
+    fillCard(cache.cards[i], ins, target, core, description);
+    if (cards.children[i] !== cache.cards[i].node) {
+      cards.append(cache.cards[i].node);
+    }
+  });
+  while (cards.children.length > instructions.length) {
+    cards.lastElementChild.remove();
+  }
   setShown(note, instructions.length > 0 ? "" : noInstruction(step, target, vectors));
   const home = instructions.length > 0 ? null : homeOf(step, blockSteps, target);
   markListing(instructions, home, cache);

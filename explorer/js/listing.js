@@ -32,16 +32,21 @@ export function makeListing(target, vectors, cache) {
   $("compiled").textContent =
     `The listing: ${target.compiler} ${target.flags}, as ${target.disassembler} prints it. ` +
     "Address arithmetic and the return are no step of the recipe.";
-  Object.assign(cache, { lineBoxes: null, marks: [], marked: [] });
+  Object.assign(cache, { lineBoxes: null, marks: [] });
 }
 
-// Each line's top and height, read when first needed after the lines were
-// laid out anew: a step then reads no layout.
+// Each line's top in the listing and its height, to the fraction of a
+// pixel, read when first needed after the lines were laid out anew (which
+// lays them out there and then): the steps after read no layout.
 function lineBoxes(cache) {
-  cache.lineBoxes ??= [...$("listing-lines").children].map((li) => ({
-    top: li.offsetTop,
-    height: li.offsetHeight,
-  }));
+  if (!cache.lineBoxes) {
+    const lines = $("listing-lines");
+    const top = lines.getBoundingClientRect().top;
+    cache.lineBoxes = [...lines.children].map((li) => {
+      const box = li.getBoundingClientRect();
+      return { top: box.top - top, height: box.height };
+    });
+  }
   return cache.lineBoxes;
 }
 
@@ -79,14 +84,17 @@ function scrollTo({ top, height }) {
 }
 
 // A step's instructions marked, and their operands' instructions too (an
-// instruction that is both is the step's). The Tab stop goes to the first
-// of them, or, for a step with none, to home: the instruction nearest the
-// step in the block. The listing scrolls to it at the next frame, when the
-// layout the scroll reads is done. cache: what the listing last showed.
+// instruction that is both is the step's), for a screen reader as well: the
+// step's as the current step, an operand's by a description. The Tab stop
+// goes to the first of them, or, for a step with none, to home: the
+// instruction nearest the step in the block. The listing scrolls to it at
+// the next frame, out of the step's own script, since the scroll reads the
+// layout. cache: what the listing last showed.
 export function markListing(instructions, home, cache) {
   const lines = $("listing-lines").children;
-  for (const button of cache.marked) {
-    button.removeAttribute("aria-current");
+  for (const { index } of cache.marks) {
+    lines[index].removeAttribute("aria-description");
+    lines[index].firstChild.removeAttribute("aria-current");
   }
   const mine = instructions.map((ins) => ins.index);
   const operands = instructions.flatMap((ins) =>
@@ -97,8 +105,13 @@ export function markListing(instructions, home, cache) {
     current: mine.includes(index),
   }));
   placeMarks(cache);
-  cache.marked = mine.map((index) => lines[index].firstChild);
-  cache.marked.forEach((button) => button.setAttribute("aria-current", "step"));
+  for (const { index, current } of cache.marks) {
+    if (current) {
+      lines[index].firstChild.setAttribute("aria-current", "step");
+    } else {
+      lines[index].setAttribute("aria-description", "its result is read by this step");
+    }
+  }
   const stop = mine[0] ?? home;
   if (stop !== null) {
     $("listing-lines").querySelector("[tabindex='0']").tabIndex = -1;

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { before, describe, test } from "node:test";
-import { DESKTOP, PHONE, browserForTests, goTo } from "./page.mjs";
+import { DESKTOP, PHONE, browserForTests, goTo, nextFrame } from "./page.mjs";
 import { resize } from "../browsers.mjs";
 
 const axeSource = readFileSync(
@@ -74,6 +74,57 @@ function readLaneCells() {
     })
     .filter((byte) => byte.numbers.some((lane) => lane >= 0));
   return { lanes, bytes };
+}
+
+// The pixel at each point [x, y] of the tab's screen, [r, g, b], from a
+// screenshot drawn in the page.
+async function pixelsAt(tab, points) {
+  const shot = await tab.screenshot({ encoding: "base64" });
+  return tab.evaluate(
+    async (png, points) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${png}`;
+      await image.decode();
+      const context = Object.assign(document.createElement("canvas"), {
+        width: image.width,
+        height: image.height,
+      }).getContext("2d");
+      context.drawImage(image, 0, 0);
+      return points.map(([x, y]) => [...context.getImageData(x, y, 1, 1).data.slice(0, 3)]);
+    },
+    shot,
+    points,
+  );
+}
+
+// For each line of the listing: what it tells a screen reader (its button's
+// aria-current, its description) and the colours of its text; for each
+// mark, its tint and, if it is in the listing's view, a point of the tint
+// clear of the line's text. Run in the page.
+function readListingLines() {
+  const rgb = (colour) =>
+    colour
+      .match(/[\d.]+/g)
+      .slice(0, 3)
+      .map(Number);
+  const listing = document.querySelector("#listing").getBoundingClientRect();
+  const view = { top: Math.max(0, listing.top), bottom: Math.min(innerHeight, listing.bottom) };
+  const lines = [...document.querySelectorAll("#listing li")].map((li) => ({
+    current: li.firstChild.getAttribute("aria-current"),
+    description: li.getAttribute("aria-description"),
+    colours: [...li.querySelectorAll(".at, code, .what")].map((t) =>
+      rgb(getComputedStyle(t).color),
+    ),
+  }));
+  const marks = [...document.querySelectorAll("#listing-marks > *")].map((mark) => {
+    const box = mark.getBoundingClientRect();
+    const inView = box.top >= view.top && box.bottom <= view.bottom;
+    return {
+      tint: rgb(getComputedStyle(mark).backgroundColor),
+      point: inView ? [Math.round(box.left + 2), Math.round(box.top + 2)] : null,
+    };
+  });
+  return { lines, marks };
 }
 
 let page;
@@ -170,7 +221,9 @@ describe("the explorer's layout", () => {
       assert.ok(wide <= room, `step ${n}`);
     }
     // The machine code, its longest lines (AArch64's) included, clips
-    // nothing at either width.
+    // nothing at either width, and the listing's marks stay under their
+    // lines as the lines wrap anew.
+    const marked = [];
     for (const viewport of [DESKTOP, PHONE]) {
       await resize(page, viewport);
       await goTo(page, "#block=15&step=155&target=aarch64");
@@ -180,7 +233,14 @@ describe("the explorer's layout", () => {
       for (const [id, wide, room] of boxes) {
         assert.ok(wide <= room, `${viewport.width} px: #${id} is ${wide} px wide in ${room}`);
       }
+      const { marks } = await page.evaluate(() => window.readMachine(false));
+      marked.push(marks);
     }
+    assert.deepEqual(marked[1], marked[0]);
+    assert.ok(
+      marked[0].every((mark) => mark.lines.length === 1),
+      JSON.stringify(marked[0]),
+    );
     await resize(page, DESKTOP);
   });
 
@@ -204,28 +264,12 @@ describe("the explorer's layout", () => {
       // The third add: every column done, its bytes each with 8 lanes.
       const tab = await openTab("#block=2&pass=3&step=78", { colorScheme });
       const { lanes, bytes } = await tab.evaluate(readLaneCells);
-      const shot = await tab.screenshot({ encoding: "base64" });
-      // The pixel at each point, from the screenshot drawn in the page.
       const points = bytes.flatMap((b) =>
         b.numbers.flatMap((lane, i) =>
           lane < 0 ? [] : [b.bits[i], b.tags[i]].map((x, row) => [x, Math.ceil(b.tops[row])]),
         ),
       );
-      const pixels = await tab.evaluate(
-        async (png, points) => {
-          const image = new Image();
-          image.src = `data:image/png;base64,${png}`;
-          await image.decode();
-          const context = Object.assign(document.createElement("canvas"), {
-            width: image.width,
-            height: image.height,
-          }).getContext("2d");
-          context.drawImage(image, 0, 0);
-          return points.map(([x, y]) => [...context.getImageData(x, y, 1, 1).data.slice(0, 3)]);
-        },
-        shot,
-        points,
-      );
+      const pixels = await pixelsAt(tab, points);
       assert.ok(bytes.length >= 40, `${colorScheme}: ${bytes.length} bytes with lanes`);
       let at = 0;
       for (const [n, byte] of bytes.entries()) {
@@ -249,39 +293,84 @@ describe("the explorer's layout", () => {
     }
   });
 
-  test("signs the step's listing lines ▶ and their operands' ○, and no other line", async () => {
+  test("signs the step's listing lines ▶ and their operands' ○ in a tint that reads at 4.5:1, for a screen reader too, and no other line", async () => {
     const signs = { current: "▶", operand: "○" };
-    const marksAt = async (step) => {
-      await goTo(page, step);
-      const { marks } = await page.evaluate(() => window.readMachine(false));
-      for (const mark of marks) {
-        assert.equal(mark.sign, signs[mark.kind], `${step}: ${JSON.stringify(mark)}`);
-        assert.equal(mark.lines.length, 1, `${step}: ${JSON.stringify(mark)} under one line`);
-      }
-      return marks.map((m) => [m.lines[0], m.kind]).sort((a, b) => a[0] - b[0]);
+    // The lines marked at step and how, after the checks that hold at every
+    // step: each mark's sign, under one line, painted where it is in view,
+    // its line's text readable on it, and what a screen reader is told.
+    const marksAt = async (tab, step) => {
+      await goTo(tab, step);
+      await tab.evaluate(() => document.querySelector("#listing").scrollIntoView());
+      await nextFrame(tab);
+      const { marks } = await tab.evaluate(() => window.readMachine(false));
+      const { lines, marks: painted } = await tab.evaluate(readListingLines);
+      const pixels = await pixelsAt(
+        tab,
+        painted.flatMap((m) => (m.point ? [m.point] : [])),
+      );
+      assert.ok(pixels.length > 0, `${step}: a mark in view`);
+      const told = new Map();
+      marks.forEach((mark, m) => {
+        const where = `${step}: ${JSON.stringify(mark)}`;
+        assert.equal(mark.sign, signs[mark.kind], where);
+        assert.equal(mark.lines.length, 1, `${where} under one line`);
+        const { tint, point } = painted[m];
+        if (point) {
+          const pixel = pixels.shift();
+          const off = Math.max(...pixel.map((c, k) => Math.abs(c - tint[k])));
+          assert.ok(off <= 6, `${where}: painted ${pixel}, its tint ${tint}`);
+        }
+        const line = lines[mark.lines[0]];
+        for (const colour of line.colours) {
+          assert.ok(contrast(colour, tint) >= 4.5, `${where}: ${colour} on ${tint}`);
+        }
+        told.set(mark.lines[0], mark.kind);
+      });
+      lines.forEach(({ current, description }, i) => {
+        const kind = told.get(i);
+        assert.equal(current, kind === "current" ? "step" : null, `${step}: line ${i}`);
+        assert.equal(description !== null, kind === "operand", `${step}: line ${i}`);
+      });
+      return [...told].sort((a, b) => a[0] - b[0]);
     };
-    // An add, whose instruction reads a register an earlier line wrote.
-    const add = await marksAt("#block=1&step=5");
-    assert.deepEqual(
-      Object.keys(signs).map((kind) => add.filter(([, k]) => k === kind).length),
-      [1, 1],
-    );
-    // AArch64's load: the second ld2 reads the address the first wrote, and
-    // the first, both the step's and an operand, is marked as the step's.
-    const load = await marksAt("#block=1&step=2&target=aarch64");
-    assert.deepEqual(
-      load.map(([, kind]) => kind),
-      ["current", "current"],
-    );
-    assert.equal(load[0][0], 0);
+    for (const colorScheme of ["light", "dark"]) {
+      const tab = await openTab("#block=1&step=1", { viewport: DESKTOP, colorScheme });
+      // An add, whose instruction reads a register an earlier line wrote.
+      const add = await marksAt(tab, "#block=1&step=5");
+      assert.deepEqual(
+        Object.keys(signs).map((kind) => add.filter(([, k]) => k === kind).length),
+        [1, 1],
+      );
+      // Its column's title alone shows its ▶.
+      const heads = await tab.$$eval("#figure .view-gather th.instruction", (heads) =>
+        heads.map((th) => {
+          const { content, visibility } = getComputedStyle(th, "::before");
+          return [th.classList.contains("current"), { content, visibility }];
+        }),
+      );
+      for (const [current, { content, visibility }] of heads) {
+        assert.equal(content.replaceAll('"', "").trim(), "▶");
+        assert.equal(visibility, current ? "visible" : "hidden");
+      }
+      assert.equal(heads.filter(([current]) => current).length, 1);
+      // AArch64's load: the second ld2 reads the address the first wrote,
+      // and the first, both the step's and an operand, is marked as the
+      // step's.
+      const load = await marksAt(tab, "#block=1&step=2&target=aarch64");
+      assert.deepEqual(load, [
+        [0, "current"],
+        [5, "current"],
+      ]);
+      await tab.close();
+    }
   });
 
   test("has no accessibility violation, light or dark, and outlines stores at 3:1", async () => {
     // Every kind of step in each colour scheme, at one width each; at the
-    // other, the input, an add and a store. The listing's lines differ from
-    // step to step only in which are marked, and checking their contrast is
-    // half of each run: they are read at an add, which marks the step's line
-    // and its operands', and left out at the other steps.
+    // other, the input, an add and a store. The listing's lines are the same
+    // at every step, and checking them is half of each run: they are read at
+    // an add and left out at the other steps. (axe takes no colour from the
+    // marks under the lines: the test above reads those.)
     const every = [1, 2, 3, 4, 6, "23&target=aarch64", 24, "178&core=cortex-a57"];
     const some = [1, 6, "23&target=aarch64"];
     for (const [colorScheme, viewport, steps] of [

@@ -264,20 +264,23 @@ export function readView(lines = false, machine = true) {
 // in, and the ready cycle it labels. Run in the page, inside readView.
 export function readMachine(listing = true) {
   const text = (node) => node?.textContent ?? "";
+  // What a note says on the screen: nothing while it is hidden.
+  const shown = (node) => (node?.checkVisibility() ? node.textContent : "");
   const lines = [...document.querySelectorAll("#listing li")];
   const boxes = lines.map((li) => li.getBoundingClientRect());
   // The lines a mark is drawn under: those at its top and as tall.
   const under = (mark) => {
     const b = mark.getBoundingClientRect();
+    const near = (x, y) => Math.abs(x - y) < 0.1;
     return lines
-      .filter(
-        (_, i) => Math.abs(boxes[i].top - b.top) < 1 && Math.abs(boxes[i].height - b.height) < 1,
-      )
+      .filter((_, i) => near(boxes[i].top, b.top) && near(boxes[i].height, b.height))
       .map((li) => Number(li.dataset.index));
   };
-  const marks = [...document.querySelectorAll("#listing-marks > *")]
-    .filter((mark) => getComputedStyle(mark).visibility === "visible")
-    .map((mark) => ({ kind: mark.className, sign: text(mark), lines: under(mark) }));
+  const marks = [...document.querySelectorAll("#listing-marks > *")].map((mark) => ({
+    kind: mark.className,
+    sign: text(mark),
+    lines: under(mark),
+  }));
   const marked = (kind) =>
     marks
       .filter((m) => m.kind === kind)
@@ -324,10 +327,10 @@ export function readMachine(listing = true) {
       registers: [...card.querySelectorAll("li")].map(text),
       cycles: text(card.querySelector(".cycles")),
       why: text(card.querySelector(".why")),
-      lands: text(card.querySelector(".lands")),
+      lands: shown(card.querySelector(".lands")),
     })),
-    note: text(document.querySelector("#instruction > p:not(.differs)")),
-    differs: text(document.querySelector("#instruction > p.differs")),
+    note: shown(document.querySelector("#instruction > p:not(.differs)")),
+    differs: shown(document.querySelector("#instruction > p.differs")),
     rows: rows.map((r) => ({
       index: Number(r.dataset.index),
       mark: r.classList.contains("current")

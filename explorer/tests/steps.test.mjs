@@ -286,6 +286,8 @@ function checkExplained(shown, mapping, core, mine, step, where) {
       const byte = ins.offset % 32;
       const words = `It writes plane ${Math.floor(ins.offset / 32)}, byte 2j${byte ? ` + ${byte}` : ""}`;
       assert.ok(card.lands.startsWith(words), `${where}: ${card.lands}`);
+    } else {
+      assert.equal(card.lands, "", `${where}: ${ins.text} writes no plane`);
     }
   });
   // A shift that reads a loaded vector after pass 0 shifts it the whole way.
@@ -480,6 +482,9 @@ describe("the explorer's steps", () => {
             `${where}: the timeline's ready cycle`,
           );
           checkExplained(shown, mapping, core, mine, step, where);
+          if (mine.length > 0) {
+            assert.equal(shown.note, "", `${where}: no word of a step without instructions`);
+          }
           if (step.kind === "input") {
             for (const register of Object.keys(mapping.entry)) {
               assert.match(shown.note, new RegExp(`\\b${register} holds `), `${where}: on entry`);
