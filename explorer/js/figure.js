@@ -57,11 +57,20 @@ export function drawStep(step, run, cache) {
   view.mark?.(step);
 }
 
-// The block's lines of the trace so far, this step's marked.
-export function drawTrace(step, blockSteps) {
-  const pieces = blockSteps.slice(0, blockSteps.indexOf(step)).map((s) => s.text);
+// The block's lines of the trace so far, this step's marked: written only
+// where they differ from what is shown, as they do at few steps.
+// cache: what was drawn last.
+export function drawTrace(step, blockSteps, cache) {
+  const before = blockSteps
+    .slice(0, blockSteps.indexOf(step))
+    .map((s) => s.text)
+    .join("");
+  if (cache.trace?.before === before && cache.trace.marked === step.text) {
+    return;
+  }
+  cache.trace = { before, marked: step.text };
   const trace = $("trace");
-  trace.replaceChildren(pieces.join(""));
+  trace.replaceChildren(before);
   if (step.text !== "") {
     trace.append(h("mark", {}, step.text));
   }

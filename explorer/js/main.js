@@ -141,7 +141,7 @@ function render() {
   drawStep(step, run, state.drawn);
   const target = machine();
   drawMachine(step, blockSteps(step), target, target.cores[state.core], description, state.drawn);
-  drawTrace(step, blockSteps(step));
+  drawTrace(step, blockSteps(step), state.drawn);
   drawPlanes(kernel(), step, state.room, state.drawn);
   if (!state.firstDrawn) {
     state.firstDrawn = true;

@@ -195,6 +195,11 @@ function checkBlock(seen, m, j) {
       `${where}: ${shown.position}`,
     );
     assert.equal(shown.trace, model.traceAt(m, j, n), `${where}: the trace so far`);
+    assert.equal(
+      shown.marked,
+      model.traceAt(m, j, n).slice(model.traceAt(m, j, n - 1).length),
+      `${where}: the lines this step printed, marked`,
+    );
     const stored = n < 23 ? -1 : Math.min(7, Math.floor((n - 23) / 22));
     assert.equal(
       shown.dump,
