@@ -33,7 +33,20 @@ const SHOTS = [
     colorScheme: "dark",
     scroll: "#machine",
   },
+  {
+    file: "explorer-375-folded.png",
+    hash: "#block=0&pass=4&step=112&target=aarch64",
+    viewport: PHONE,
+    colorScheme: "dark",
+    scroll: "#machine",
+  },
   // A store, with the plane and the byte each instruction writes.
+  {
+    file: "explorer-1280-store.png",
+    hash: "#block=0&pass=2&step=67&target=aarch64",
+    viewport: DESKTOP,
+    scroll: "#machine",
+  },
   {
     file: "explorer-375-store.png",
     hash: "#block=0&pass=2&step=67&target=aarch64",
