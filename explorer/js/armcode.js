@@ -5,6 +5,7 @@
 // the listing and the timeline around the step, with the step's marks.
 import { $, childrenOf, h, setData, setText } from "./dom.js";
 import {
+  coreName,
   differs,
   entryWords,
   readWords,
@@ -16,8 +17,6 @@ import {
 import { makeListing, markListing } from "./listing.js";
 import { readyOf, stepKey } from "./machine.js";
 import { drawTimeline } from "./timeline.js";
-
-export const coreName = (core) => core.replace(/^cortex-a/, "Cortex-A");
 
 // Each register an instruction reads, with its producer and the cycle it
 // is ready for the instruction on the core.

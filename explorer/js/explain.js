@@ -111,7 +111,8 @@ export function storeLands(ins, planeBytes) {
   return `It writes plane ${plane}, byte 2j${byte === 0 ? "" : ` + ${byte}`}: planes + 2j + ${ins.offset}.`;
 }
 
-const coreName = (core) => core.replace(/^cortex-a/, "Cortex-A");
+// A core as its maker writes it: cortex-a9 is the Cortex-A9.
+export const coreName = (core) => core.replace(/^cortex-a/, "Cortex-A");
 
 // Why an instruction issues when it does, in one sentence: the operand it
 // waits for, the order an in-order core keeps, the dispatch an out-of-order

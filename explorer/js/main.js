@@ -4,9 +4,10 @@
 // write by write. This file holds the page's state and wires its controls:
 // the other modules each draw or read one thing, given what they need.
 import { addressOf, readAddress } from "./address.js";
-import { coreName, drawMachine } from "./armcode.js";
+import { drawMachine } from "./armcode.js";
 import { $, h, setAttribute, setText } from "./dom.js";
 import { drawStep, drawTrace } from "./figure.js";
+import { coreName } from "./explain.js";
 import { loadKernel, moduleBytes } from "./kernel.js";
 import { onListingKey, targetName, watchListing } from "./listing.js";
 import { readMachineCode, stepKey } from "./machine.js";

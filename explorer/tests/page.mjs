@@ -215,7 +215,6 @@ export function readView(lines = false, machine = true) {
       shown.columns[key] = {
         title: text(head),
         current: head.classList.contains("current"),
-        far: head.classList.contains("far"),
         // A cell still to come keeps its place, its byte hidden by its class
         // (read here: reading each cell's style would restyle the page at
         // every step of a walk; the screenshots show the byte hidden).
