@@ -225,6 +225,7 @@ export function readView(lines = false, machine = true) {
         pending: cells[0].classList.contains("pending"),
       };
     }
+    shown.caption = text(view.querySelector("caption"));
     shown.elements = [...view.querySelectorAll("tbody th.lane small")].map(text);
   }
   if (name === "load" || name === "vshr") {
@@ -259,8 +260,9 @@ export function readView(lines = false, machine = true) {
 // each covers, its kind and its sign, and which lines are so marked as the
 // step's and as its operands'), where its Tab stop is, the step's
 // instructions as described, and the timeline: its rows (the instruction of
-// each, and how marked), the row each end of each operand's line is drawn
-// in, and the ready cycle it labels. Run in the page, inside readView.
+// each, how marked, and the cycles its wait and its run span), the row and
+// the cycle each end of each operand's line is drawn at, and the ready
+// cycle it labels and draws. Run in the page, inside readView.
 export function readMachine(listing = true) {
   const text = (node) => node?.textContent ?? "";
   // What a note says on the screen: nothing while it is hidden.
@@ -296,15 +298,36 @@ export function readMachine(listing = true) {
     });
     return found ? Number(found.dataset.index) : null;
   };
-  const links = [...document.querySelectorAll("#timeline line.link")].map((line) => {
+  // The cycle at a point across the chart, read off the axis's numbers (the
+  // middle of each is its cycle), to a tenth of a cycle.
+  const ticks = [...document.querySelectorAll("#timeline .axis span:not(.ready)")].map((t) => {
+    const b = t.getBoundingClientRect();
+    return { x: b.left + b.width / 2, cycle: Number(t.textContent) };
+  });
+  const cycleAt = (x) => {
+    const [a, b] = [ticks[0], ticks.at(-1)];
+    return Math.round(10 * (a.cycle + ((x - a.x) * (b.cycle - a.cycle)) / (b.x - a.x))) / 10;
+  };
+  const lineEnds = (line) => {
     const matrix = line.getScreenCTM();
     const end = (x, y) => new DOMPoint(x.baseVal.value, y.baseVal.value).matrixTransform(matrix);
+    return [end(line.x1, line.y1), end(line.x2, line.y2)];
+  };
+  const links = [...document.querySelectorAll("#timeline line.link")].map((line) => {
+    const ends = lineEnds(line);
     return {
       from: Number(line.dataset.from),
       to: Number(line.dataset.to),
-      rows: [rowAt(end(line.x1, line.y1).y), rowAt(end(line.x2, line.y2).y)],
+      rows: ends.map((e) => rowAt(e.y)),
+      cycles: ends.map((e) => cycleAt(e.x)),
     };
   });
+  // A track's part, as the cycles it spans; one drawn a pixel wide (the
+  // least a part is drawn) spans none.
+  const spanOf = (part) => {
+    const b = part.getBoundingClientRect();
+    return [cycleAt(b.left), cycleAt(b.width > 1.01 ? b.right : b.left)];
+  };
   return {
     target: document.querySelector("#target").value,
     core: document.querySelector("#core").value,
@@ -337,9 +360,14 @@ export function readMachine(listing = true) {
         : r.classList.contains("operand")
           ? "operand"
           : "",
+      wait: spanOf(r.querySelector(".wait")),
+      run: spanOf(r.querySelector(".run")),
     })),
     links,
     ready: [...document.querySelectorAll("#timeline .axis .ready")].map(text),
+    readyLines: [...document.querySelectorAll("#timeline line.ready")].map((line) =>
+      cycleAt(lineEnds(line)[0].x),
+    ),
   };
 }
 

@@ -71,6 +71,12 @@ function checkGather(shown, m, j, step, where) {
     : NEON[step.key];
   assert.ok(shown.position.endsWith(`pass ${step.pass}, ${name}: ${instruction}`), where);
   const first = 16 * j + 8 * (step.vector >> 1);
+  assert.equal(
+    shown.caption,
+    `Pass ${step.pass}: bit ${step.pass} of the loaded bytes, gathered from ${name} (the ` +
+      `${step.vector & 1 ? "high" : "low"} bytes of elements ${first}-${first + 7}) into one byte`,
+    where,
+  );
   assert.deepEqual(
     shown.elements,
     Array.from({ length: 8 }, (_, i) => `e${first + i}`),
@@ -222,8 +228,8 @@ function checkBlock(seen, m, j) {
       load: () => {
         assert.ok(shown.position.endsWith("vld2.8"), where);
         assert.deepEqual(
-          shown.heads.map((head) => head.split(/(low|high)/)[0]),
-          model.VECTORS,
+          shown.heads,
+          model.VECTORS.map((name, v) => `${name}${v & 1 ? "high" : "low"} bytes`),
           where,
         );
         m.loads(j).forEach((lanes, v) =>
@@ -284,13 +290,22 @@ function checkExplained(shown, mapping, core, mine, step, where) {
       assert.match(card.why, new RegExp(`operands are ready by cycle ${ready}\\b`), where);
       if (inOrder && times[i - 1][1] >= issue - 1) {
         const before = mapping.instructions[i - 1].at;
-        assert.match(card.why, new RegExp(`in listing order.* at ${before}, issues at`), where);
+        assert.match(
+          card.why,
+          new RegExp(`in listing order.* at ${before}, issues at ${times[i - 1][1]}\\.$`),
+          where,
+        );
       }
     }
     if (ins.step === "store") {
+      // A plane is 32 bytes, and a block's share of each is bytes 2j, 2j + 1.
       const byte = ins.offset % 32;
-      const words = `It writes plane ${Math.floor(ins.offset / 32)}, byte 2j${byte ? ` + ${byte}` : ""}`;
-      assert.ok(card.lands.startsWith(words), `${where}: ${card.lands}`);
+      assert.equal(
+        card.lands,
+        `It writes plane ${Math.floor(ins.offset / 32)}, byte 2j${byte ? ` + ${byte}` : ""}: ` +
+          `planes + 2j + ${ins.offset}.`,
+        where,
+      );
     } else {
       assert.equal(card.lands, "", `${where}: ${ins.text} writes no plane`);
     }
@@ -327,6 +342,35 @@ function checkExplained(shown, mapping, core, mine, step, where) {
     shown.links.map((l) => [l.from, l.to, ...l.rows]).sort(),
     operands.map(([from, to]) => [from, to, from, to]).sort(),
     `${where}: each line from its operand's row to its reader's`,
+  );
+  // On the axis's scale: each row waits from dispatch to issue and runs
+  // from issue to ready; each line runs from the cycle its register is
+  // ready to the issue that reads it.
+  for (const row of shown.rows) {
+    const [dispatch, issue, ready] = times[row.index];
+    assert.deepEqual(
+      [row.wait, row.run],
+      [
+        [dispatch, issue],
+        [issue, ready],
+      ],
+      `${where}: row ${row.index}`,
+    );
+  }
+  const linked = mine.flatMap((i) =>
+    Object.entries(mapping.instructions[i].reads)
+      .filter(([, from]) => Number.isInteger(from))
+      .map(([register, from]) => `${from}>${i} ${readies[i][register]}-${times[i][1]}`),
+  );
+  assert.deepEqual(
+    shown.links.map((l) => `${l.from}>${l.to} ${l.cycles.join("-")}`).sort(),
+    linked.sort(),
+    `${where}: each line from its register's ready cycle to its reader's issue`,
+  );
+  assert.deepEqual(
+    shown.readyLines,
+    mine.map((i) => times[i][2]),
+    `${where}: a line at each of the step's instructions' ready cycles`,
   );
   if (mine.length === 0) {
     const near =
