@@ -118,6 +118,47 @@ describe("the explorer's controls", () => {
     assert.equal(await addressOf(page), "#block=3&pass=0&step=5");
   });
 
+  test("plays a step at a time until paused, stepped by hand or at the last step", async () => {
+    const position = () => textOf(page, "#position");
+    const playing = async () => [
+      await textOf(page, "#play"),
+      await attribute(page, "#play", "aria-pressed"),
+    ];
+    const stepAfter = (before) =>
+      page.waitForFunction(
+        (text) => document.querySelector("#position").textContent !== text,
+        { timeout: 5000 },
+        before,
+      );
+    // Longer than a step of Play takes.
+    const aWhile = () => new Promise((done) => setTimeout(done, 1500));
+    for (const [how, pause] of [
+      ["Pause", () => page.click("#play")],
+      ["a key", () => page.keyboard.press("ArrowLeft")],
+      ["a button", () => page.click("#back")],
+    ]) {
+      await goTo(page, "#block=2&step=1");
+      await page.click("#play");
+      assert.deepEqual(await playing(), ["Pause", "true"], how);
+      await stepAfter(await position());
+      // One step, or two where the test was slow to look.
+      assert.match(await position(), /^Block 2, step [23] of 178/, how);
+      await pause();
+      const paused = await position();
+      assert.deepEqual(await playing(), ["Play", "false"], how);
+      await aWhile();
+      assert.equal(await position(), paused, `${how}: no step after it`);
+    }
+    await goTo(page, "#block=15&step=177");
+    await page.click("#play");
+    await stepAfter(await position());
+    assert.match(await position(), /^Block 15, step 178 of 178/);
+    await page.waitForFunction(() => document.querySelector("#play").textContent === "Play", {
+      timeout: 5000,
+    });
+    assert.deepEqual(await playing(), ["Play", "false"]);
+  });
+
   test("never leaves the focused control under the controls that stay at the top", async () => {
     const phone = await openTab("#block=2&pass=1&step=28", { viewport: PHONE });
     // Whether the focus is in view below the sticky controls (or one of

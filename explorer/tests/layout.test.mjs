@@ -353,6 +353,10 @@ describe("the explorer's layout", () => {
         assert.equal(visibility, current ? "visible" : "hidden");
       }
       assert.equal(heads.filter(([current]) => current).length, 1);
+      // The next add, whose operand is another line: the lines marked at
+      // the add before are told nothing now.
+      const next = await marksAt(tab, "#block=1&step=6");
+      assert.notDeepEqual(next, add);
       // AArch64's load: the second ld2 reads the address the first wrote,
       // and the first, both the step's and an operand, is marked as the
       // step's.

@@ -198,6 +198,8 @@ export function readView(lines = false, machine = true) {
   const shown = {
     view: name,
     position: text(document.querySelector("#position")),
+    explanation: text(document.querySelector("#explanation")),
+    caption: text(view.querySelector("caption")),
     trace: text(document.querySelector("#trace")),
     marked: text(document.querySelector("#trace mark")),
     dump: text(document.querySelector("#dump")),
@@ -225,7 +227,6 @@ export function readView(lines = false, machine = true) {
         pending: cells[0].classList.contains("pending"),
       };
     }
-    shown.caption = text(view.querySelector("caption"));
     shown.elements = [...view.querySelectorAll("tbody th.lane small")].map(text);
   }
   if (name === "load" || name === "vshr") {

@@ -95,12 +95,18 @@ function checkGather(shown, m, j, step, where) {
     if (named) {
       assert.ok(column.title.includes(named), `${where}, ${key}: titled ${column.title}`);
     }
+    if (key.startsWith("add")) {
+      // Add n leaves 2^n of a lane's gathered bits in it.
+      const add = Number(key.slice(3));
+      assert.ok(column.title.endsWith(`add ${add} of 3: ${2 ** add} bits a lane`), where);
+    }
     column.lanes.forEach((byte, lane) => {
       const at = `${where}, ${key}, lane ${lane}`;
       if (!done(key)) {
         assert.equal(byte, null, `${at}: not computed yet, so not shown`);
         return;
       }
+      assert.ok(byte, `${at}: shown at its step and after`);
       assert.equal(byte.value, hex2(expected[key][lane]), at);
       assert.equal(byte.bits, binary(expected[key][lane]), at);
       const tags = ["mask", "shift"].includes(key) ? {} : model.tagsOf(key, lane);
@@ -175,8 +181,15 @@ function checkStore(shown, m, j, k, where) {
 function checkShift(shown, m, j, k, where) {
   assert.ok(shown.position.endsWith(`pass ${k}: vshr.u8 #1`), where);
   assert.deepEqual(
-    shown.heads.map((head) => head.split(" >>")[0]),
-    model.VECTORS,
+    shown.heads,
+    model.VECTORS.map((name, v) => `${name} >> ${k + 1}${v & 1 ? "high" : "low"} bytes`),
+    where,
+  );
+  assert.equal(
+    shown.caption,
+    k < 7
+      ? `After pass ${k}: the four vectors shifted right by 1; bit 0 is now bit ${k + 1} of the loaded bytes`
+      : `After pass ${k}, the last: the four vectors shifted right by 1, not used again`,
     where,
   );
   m.loads(j).forEach((lanes, v) =>
@@ -187,6 +200,24 @@ function checkShift(shown, m, j, k, where) {
     }),
   );
   assert.deepEqual(shown.overview.outlined, [], `${where}: nothing stored`);
+}
+
+// The numbers a step's words give, as the recipe has them: the bit a pass
+// gathers, the bits a lane holds after each add, the bit the shift brings
+// to bit 0.
+function wordsOf(step) {
+  if (step.key === "vand") {
+    return `holds bit ${step.pass} of the loaded byte.`;
+  }
+  if (step.key?.startsWith("add")) {
+    return `each lane holds ${2 ** Number(step.key.slice(3))} of the eight gathered bits`;
+  }
+  if (step.kind === "vshr") {
+    return step.pass < 7
+      ? `bit ${step.pass + 1} of the loaded bytes is in bit 0 for pass ${step.pass + 1}.`
+      : "This was the last pass";
+  }
+  return "";
 }
 
 // Every step of block j against the model m.
@@ -212,6 +243,7 @@ function checkBlock(seen, m, j) {
       `${model.rowsOf(model.planesAfter(m, j, stored)).join("\n")}\n`,
       `${where}: the dump`,
     );
+    assert.ok(shown.explanation.includes(wordsOf(step)), `${where}: ${shown.explanation}`);
     const kinds = {
       input: () => {
         assert.deepEqual(

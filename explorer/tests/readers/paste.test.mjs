@@ -65,6 +65,8 @@ const FORMS = [
 const REFUSED = [
   ["", null, /^There are no bytes to use/],
   [`${"ab ".repeat(300)}\ncb ff zz 79`, { line: 2, column: 7 }, /“zz” is not hexadecimal/],
+  // The place is the bad digit's, after the 0x.
+  [`${"ab ".repeat(300)}\ncb 0xag 79`, { line: 2, column: 7 }, /“0xag” is not hexadecimal/],
   [`, ${"ab, ".repeat(512)}`, { line: 1, column: 1 }, /a comma with no value before it/],
   [`${"ab,".repeat(10)},${"ab,".repeat(502)}`, { line: 1, column: 31 }, /a comma with no value/],
   [`${"ab".repeat(512)}a`, { line: 1, column: 1 }, /has 1,025 digits; where values run together/],
