@@ -373,9 +373,21 @@ function wireControls() {
   }).observe($("bitmap").parentElement);
   // What scrolls into view, a focused control among it, stops below the
   // controls that stay at the top.
+  const controls = document.querySelector(".controls");
   new ResizeObserver(([entry]) => {
     document.documentElement.style.scrollPaddingTop = `${entry.borderBoxSize[0].blockSize + 8}px`;
-  }).observe(document.querySelector(".controls"));
+  }).observe(controls);
+  // A browser may leave a control it focuses where it shows in part, under
+  // the controls: it is moved below them.
+  document.addEventListener("focusin", ({ target }) => {
+    if (!controls.contains(target)) {
+      const under =
+        controls.getBoundingClientRect().bottom + 8 - target.getBoundingClientRect().top;
+      if (under > 0 && controls.getBoundingClientRect().top <= 0) {
+        window.scrollBy(0, -under);
+      }
+    }
+  });
 }
 
 // Without WebAssembly nothing can run: every control is off, and the page

@@ -52,6 +52,11 @@ describe("the explorer's controls", () => {
     await page.keyboard.press("Home");
     await page.keyboard.press("ArrowLeft");
     assert.match(await position(), /^Block 0, step 178 of 178/);
+    // First and Last keep to the block.
+    await page.click("#first");
+    assert.match(await position(), /^Block 0, step 1 of 178/);
+    await page.click("#last");
+    assert.match(await position(), /^Block 0, step 178 of 178/);
     await page.select("#block", "9");
     assert.match(await position(), /^Block 9, step 1 of 178/);
     await page.select("#pass", "4");
@@ -184,6 +189,12 @@ describe("the explorer's controls", () => {
     });
     const count = await phone.evaluate(() => window.focusables().length);
     assert.ok(count > 5, `${count} controls`);
+    // Scrolled down to the machine code, the controls are still at the top.
+    const controlsTop = await phone.evaluate(() => {
+      document.querySelector("#machine").scrollIntoView();
+      return document.querySelector(".controls").getBoundingClientRect().top;
+    });
+    assert.ok(Math.abs(controlsTop) < 1, `the controls at ${controlsTop}`);
     // Once the focus is on control at (or on none of them, at -1) and the
     // page has scrolled as far as it will, or after 2 s of frames, for the
     // check to say what is wrong: a browser under load may move the focus,

@@ -375,6 +375,12 @@ function checkExplained(shown, mapping, core, mine, step, where) {
     operands.map(([from, to]) => [from, to, from, to]).sort(),
     `${where}: each line from its operand's row to its reader's`,
   );
+  const rowOrder = shown.rows.map((r) => r.index);
+  assert.deepEqual(
+    rowOrder,
+    [...rowOrder].sort((a, b) => a - b),
+    `${where}: the timeline's rows in listing order`,
+  );
   // On the axis's scale: each row waits from dispatch to issue and runs
   // from issue to ready; each line runs from the cycle its register is
   // ready to the issue that reads it.
@@ -450,12 +456,15 @@ describe("the explorer's steps", () => {
     await page.click("#use-hex");
     assert.equal(await textOf(page, "#hex-message"), "");
     assert.match(await addressOf(page), new RegExp(`input=${model.hexOf(input)}`));
+    // Still at the last step, which now shows the new bytes' whole buffer.
+    const rows = model.rowsOf(model.planesOf(input));
+    assert.match(await textOf(page, "#position"), /^Block 15, step 178 of 178/);
+    assert.equal(await textOf(page, "#dump"), `${rows.join("\n")}\n`);
     const m = model.inputModel(input);
     for (const j of [3, 14]) {
       checkBlock(await walkBlock(j, { more: `&input=${model.hexOf(input)}`, lines: true }), m, j);
     }
     await goTo(page, `#block=15&step=178&input=${model.hexOf(input)}`);
-    const rows = model.rowsOf(model.planesOf(input));
     assert.equal(await textOf(page, "#dump"), `${rows.join("\n")}\n`);
     await page.click("#use-testvector");
   });
@@ -510,6 +519,18 @@ describe("the explorer's steps", () => {
             mapping.instructions.map(({ at, text }) => ({ at, text })),
             `${where}: the listing`,
           );
+          // Each line of the recipe's steps names its pass and vector, an
+          // add which of the three it is.
+          shown.listing.forEach(({ what }, i) => {
+            const ins = mapping.instructions[i];
+            if (ins.vector !== undefined) {
+              const label = `pass ${ins.pass} ${model.VECTORS[ins.vector]} `;
+              assert.ok(what.startsWith(label), `${where}, line ${i}: ${what}`);
+              if (ins.step === "vpadd") {
+                assert.equal(what, `${label}add ${ins.add}`, `${where}, line ${i}`);
+              }
+            }
+          });
           const mine = mappedTo(mapping, step);
           assert.deepEqual(shown.current, mine, `${where}: the step's instructions marked`);
           // An instruction both the step's and an operand is marked as the
@@ -540,6 +561,10 @@ describe("the explorer's steps", () => {
               ),
               where,
             );
+            if (ins.step === "vpadd") {
+              const writes = `writes ${ins.writes[0]}: pass ${ins.pass}'s add ${ins.add} of ${model.VECTORS[ins.vector]}`;
+              assert.ok(card.registers.includes(writes), `${where}: ${card.registers}`);
+            }
             for (const [register, from] of Object.entries(ins.reads)) {
               const line = card.registers.find((r) => r.startsWith(`reads ${register}:`));
               assert.ok(line, `${where}: ${ins.text} reads ${register}`);

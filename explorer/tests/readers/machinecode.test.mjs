@@ -60,5 +60,16 @@ describe("the compact machine-code form", () => {
       const { error } = build({ aarch64: bad });
       assert.match(error ?? "built", /instruction 40: dispatch .* are not whole cycles/, what);
     }
+    // A register ready after the instruction that reads it issues.
+    const bad = mapping("aarch64");
+    const core = Object.values(bad.timeline.cores)[0];
+    const [register] = Object.keys(core.reads[40]);
+    core.reads[40][register] = core.instructions[40][1] + 1;
+    assert.match(
+      build({ aarch64: bad }).error ?? "built",
+      new RegExp(
+        `instruction 40: ${register} is ready at \\d+, not a whole cycle by its reader's issue`,
+      ),
+    );
   });
 });

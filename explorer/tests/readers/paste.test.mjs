@@ -71,6 +71,15 @@ const REFUSED = [
   [`${"ab,".repeat(10)},${"ab,".repeat(502)}`, { line: 1, column: 31 }, /a comma with no value/],
   [`${"ab".repeat(512)}a`, { line: 1, column: 1 }, /has 1,025 digits; where values run together/],
   [`0x${"ab".repeat(512)}`, { line: 1, column: 1 }, /is more than one byte after its 0x/],
+  // In a dump, the place counts the offset before the bytes.
+  [
+    rows(
+      (o, b) =>
+        `${o.toString(16).padStart(8, "0")}: ${o === 32 ? "4dz5" : model.hexOf(b).slice(0, 4)}`,
+    ),
+    { line: 3, column: 13 },
+    /“4dz5” is not hexadecimal/,
+  ],
   ["ab ".repeat(511), null, /^That is 511 bytes; the explorer needs exactly 512/],
   ["ab ".repeat(513), null, /^That is 513 bytes \(byte 513 starts at line 1, column 1537\);/],
   [
