@@ -374,15 +374,16 @@ function wireControls() {
   // What scrolls into view, a focused control among it, stops below the
   // controls that stay at the top.
   const controls = document.querySelector(".controls");
+  const room = 8; // pixels between the controls and what stops below them
   new ResizeObserver(([entry]) => {
-    document.documentElement.style.scrollPaddingTop = `${entry.borderBoxSize[0].blockSize + 8}px`;
+    document.documentElement.style.scrollPaddingTop = `${entry.borderBoxSize[0].blockSize + room}px`;
   }).observe(controls);
   // A browser may leave a control it focuses where it shows in part, under
   // the controls: it is moved below them.
   document.addEventListener("focusin", ({ target }) => {
     if (!controls.contains(target)) {
       const under =
-        controls.getBoundingClientRect().bottom + 8 - target.getBoundingClientRect().top;
+        controls.getBoundingClientRect().bottom + room - target.getBoundingClientRect().top;
       if (under > 0 && controls.getBoundingClientRect().top <= 0) {
         window.scrollBy(0, -under);
       }
