@@ -75,7 +75,7 @@ void twice(benchmark::State &state)
     std::memcpy(input, testvector512, benchbytes);
     std::memcpy(input + benchbytes, testvector512, benchbytes);
     for (auto _ : state) {
-        bitplanes::gfniavx512transpose1024(input, planes, 64, planes + 512, 64);
+        bitplanes::gfniavx512transpose1024(input, planes, 64);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(2 * benchbytes));

@@ -1,6 +1,6 @@
 // The network on AVX2, built for it on its own, so that nothing else is: the
 // method runs only where hasavx2() says the processor has it.
-#include "blocks.h"
+#include "legacy.h"
 #include "method.h"
 #include "network.h"
 
@@ -79,7 +79,7 @@ void avx2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
 
 const method &avx2method()
 {
-    static constexpr method m = blocks::makemethod<kernel>("avx2", hasavx2, "AVX2");
+    static constexpr method m = legacy::makemethod<kernel>("avx2", hasavx2, "AVX2");
     return m;
 }
 

@@ -1,5 +1,4 @@
-// The calls of bitplanes.h: their checks, the method chosen once, and the
-// tail that no whole block covers.
+// The calls of bitplanes.h: their checks, and the method chosen once.
 #include "bitplanes.h"
 #include "method.h"
 
@@ -59,42 +58,6 @@ int check(const void *elements, std::size_t count, std::size_t width, const void
     return BITPLANES_OK;
 }
 
-// The elements after the last whole block, padded with zeros to a block and
-// transposed by the same method into planes of their own; of those, only
-// the tail's bytes are copied out. The padding's bits are zero, as the
-// unused bits of the last bytes must be.
-void transposetail(const method &m, const std::uint8_t *elements, std::size_t count,
-                   std::size_t width, std::uint8_t *planes, std::size_t stride)
-{
-    const std::size_t first = count / m.block * m.block;
-    const std::size_t row = m.block / 8;
-    alignas(64) std::uint8_t block[maxblock * 8];
-    alignas(64) std::uint8_t rows[maxblock * 8];
-    std::memcpy(block, elements + first * width, (count - first) * width);
-    std::memset(block + (count - first) * width, 0, (m.block - (count - first)) * width);
-    m.transpose(block, 1, width, rows, row);
-    for (std::size_t p = 0; p < 8 * width; ++p) {
-        std::memcpy(planes + p * stride + first / 8, rows + p * row, stride - first / 8);
-    }
-}
-
-// Back: the tail's plane bytes, padded with zeros to a block's rows, and of
-// the elements they give, only the tail's copied out.
-void untransposetail(const method &m, const std::uint8_t *planes, std::size_t stride,
-                     std::size_t count, std::size_t width, std::uint8_t *elements)
-{
-    const std::size_t first = count / m.block * m.block;
-    const std::size_t row = m.block / 8;
-    alignas(64) std::uint8_t rows[maxblock * 8];
-    alignas(64) std::uint8_t block[maxblock * 8];
-    for (std::size_t p = 0; p < 8 * width; ++p) {
-        std::memcpy(rows + p * row, planes + p * stride + first / 8, stride - first / 8);
-        std::memset(rows + p * row + (stride - first / 8), 0, row - (stride - first / 8));
-    }
-    m.untranspose(rows, row, 1, width, block);
-    std::memcpy(elements + first * width, block, (count - first) * width);
-}
-
 } // namespace
 
 int transposewith(const method &m, const void *elements, std::size_t count, std::size_t width,
@@ -104,16 +67,9 @@ int transposewith(const method &m, const void *elements, std::size_t count, std:
     if (result != BITPLANES_OK || count == 0) {
         return result;
     }
-    const auto *in = static_cast<const std::uint8_t *>(elements);
-    auto *out = static_cast<std::uint8_t *>(planes);
     const std::size_t stride = (count + 7) / 8;
-    const std::size_t blocks = count / m.block;
-    if (blocks != 0) {
-        m.transpose(in, blocks, width, out, stride);
-    }
-    if (count % m.block != 0) {
-        transposetail(m, in, count, width, out, stride);
-    }
+    m.transpose(static_cast<const std::uint8_t *>(elements), count, width,
+                static_cast<std::uint8_t *>(planes), stride);
     return BITPLANES_OK;
 }
 
@@ -124,16 +80,9 @@ int untransposewith(const method &m, const void *planes, std::size_t size, std::
     if (result != BITPLANES_OK || count == 0) {
         return result;
     }
-    const auto *in = static_cast<const std::uint8_t *>(planes);
-    auto *out = static_cast<std::uint8_t *>(elements);
     const std::size_t stride = (count + 7) / 8;
-    const std::size_t blocks = count / m.block;
-    if (blocks != 0) {
-        m.untranspose(in, stride, blocks, width, out);
-    }
-    if (count % m.block != 0) {
-        untransposetail(m, in, stride, count, width, out);
-    }
+    m.untranspose(static_cast<const std::uint8_t *>(planes), stride, count, width,
+                  static_cast<std::uint8_t *>(elements));
     return BITPLANES_OK;
 }
 

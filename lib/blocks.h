@@ -1,17 +1,32 @@
-// A method made of a kernel that transposes a fixed number of 16-bit
-// elements: every width is brought to 16-bit elements on the way in and out.
+// A method made of a form that transposes one byte of a block of 512
+// elements at a time: the calls' every count and width run through it.
 //
-// Width 2 is the kernel's own. Width 1: the two halves of a block,
-// interleaved byte by byte, are 16-bit elements whose low bytes are the
-// first half and whose high bytes are the second, so that their planes
-// 8b + k are plane k's bytes for half b. Widths 4 and 8: word h (bytes 2h
-// and 2h + 1) of every element, gathered, are the 16-bit elements whose
-// planes are planes 16h to 16h + 15.
+// A block gives each plane 64 bytes, a whole line. The planes of one byte of
+// the elements, 8 of them, are written together; a span of 8 blocks is
+// transposed one byte of the elements after another, so that the lines
+// written close together are those of 8 planes on 8 lines each. The planes
+// are 8 * width rows a stride apart, and a stride of a multiple of 4 KiB puts
+// them all in the same sets of a first-level cache: the lines of one block
+// of every plane, written at once, are more than its ways and evict one
+// another, where those of 8 planes are not. The way back reads in the same
+// order, leaves each byte of the elements in the elements' own place, 64
+// elements' bytes of one kind together, and then puts each 64 elements
+// together where they are.
 //
-// Everything here is a template of the kernel, which each method's file
-// declares in an unnamed namespace of its own: each file's copy is then
-// built for that file's instructions alone, and the linker never takes the
-// copy of a file built for AVX2, say, where the baseline's was called for.
+// A form provides, for widths 1, 2, 4 and 8:
+// forward<width, streaming>(elements, b, rows, stride): byte b of the 512
+// elements at elements into planes 8b + c, 64 bytes of each at rows + c *
+// stride; backward<streaming>(rows, stride, stream, pitch): the 8 planes
+// back into one byte of 512 elements, elements 64m to 64m + 63 at stream + m
+// * pitch; merge<width, streaming>(chunk): 64 elements of width bytes whose
+// byte b backward left at chunk + 64b, put together in place; fence(), after
+// the streaming stores. With streaming, the stores are whole lines past the
+// caches, to addresses on 64-byte boundaries.
+//
+// Everything here is a template of the form, which each method's file
+// instantiates with its own instructions: each file's copy is then built
+// for that file's instructions alone, and the linker never takes the copy of
+// a file built for AVX2, say, where the baseline's was called for.
 #pragma once
 
 #include "method.h"
@@ -22,23 +37,99 @@
 
 namespace bitplanes::blocks {
 
-// kernel provides count, its 16-bit elements (a multiple of 16), and
-// forward(elements, planes0, stride0, planes1, stride1) and
-// inverse(planes0, stride0, planes1, stride1, elements), which transpose
-// count 16-bit elements, plane row 8b + k (bit k of byte b, count / 8
-// bytes) at planesb + k * strideb.
+inline constexpr std::size_t block = 512;
+inline constexpr std::size_t spanblocks = 8;
 
-// Whether the planes' rows start in so few sets of a first-level cache of
-// 64 sets of 64-byte lines (32 KiB of 8 ways, 48 KiB of 12, as most are)
-// that more than 8 share a set: as they do where the planes are a power of
-// two apart. The lines a block writes in each then evict one another
-// before they are whole, or before the next block reads the rest of them.
-template <class kernel>
+// Outputs at least this large are written past the caches, which they would
+// only fill with lines the next call does not read, at the price of reading
+// each line in before it is written.
+inline constexpr std::size_t streamfrom = std::size_t{8} << 20;
+
+inline bool aligned(const void *p)
+{
+    return reinterpret_cast<std::uintptr_t>(p) % 64 == 0;
+}
+
+// The last count % 8 elements, and the planes' last byte, bit by bit.
+template <class form>
+void lastgroup(const std::uint8_t *elements, std::size_t count, std::size_t width,
+               std::uint8_t *planes, std::size_t stride)
+{
+    const std::size_t first = count / 8 * 8;
+    for (std::size_t b = 0; b < width; ++b) {
+        for (unsigned c = 0; c < 8; ++c) {
+            unsigned byte = 0;
+            for (std::size_t i = 0; first + i < count; ++i) {
+                byte |= ((elements[(first + i) * width + b] >> c) & 1U) << i;
+            }
+            planes[(8 * b + c) * stride + first / 8] = static_cast<std::uint8_t>(byte);
+        }
+    }
+}
+
+template <class form>
+void unlastgroup(const std::uint8_t *planes, std::size_t stride, std::size_t count,
+                 std::size_t width, std::uint8_t *elements)
+{
+    const std::size_t first = count / 8 * 8;
+    for (std::size_t b = 0; b < width; ++b) {
+        for (std::size_t i = 0; first + i < count; ++i) {
+            unsigned byte = 0;
+            for (unsigned c = 0; c < 8; ++c) {
+                byte |= ((planes[(8 * b + c) * stride + first / 8] >> i) & 1U) << c;
+            }
+            elements[(first + i) * width + b] = static_cast<std::uint8_t>(byte);
+        }
+    }
+}
+
+// Fewer elements than a block: each byte of them in a block of its own,
+// padded with zeros, and of its planes the count's bytes copied out.
+template <class form>
+void transposefew(const std::uint8_t *elements, std::size_t count, std::size_t width,
+                  std::uint8_t *planes, std::size_t stride)
+{
+    alignas(64) std::uint8_t stream[block];
+    alignas(64) std::uint8_t rows[8 * 64];
+    std::memset(stream + count, 0, block - count);
+    for (std::size_t b = 0; b < width; ++b) {
+        for (std::size_t i = 0; i < count; ++i) {
+            stream[i] = elements[i * width + b];
+        }
+        form::template forward<1, false>(stream, 0, rows, 64);
+        for (std::size_t c = 0; c < 8; ++c) {
+            std::memcpy(planes + (8 * b + c) * stride, rows + 64 * c, stride);
+        }
+    }
+}
+
+template <class form>
+void untransposefew(const std::uint8_t *planes, std::size_t stride, std::size_t count,
+                    std::size_t width, std::uint8_t *elements)
+{
+    alignas(64) std::uint8_t rows[8 * 64];
+    alignas(64) std::uint8_t stream[block];
+    for (std::size_t c = 0; c < 8; ++c) {
+        std::memset(rows + 64 * c + stride, 0, 64 - stride);
+    }
+    for (std::size_t b = 0; b < width; ++b) {
+        for (std::size_t c = 0; c < 8; ++c) {
+            std::memcpy(rows + 64 * c, planes + (8 * b + c) * stride, stride);
+        }
+        form::template backward<1, false>(rows, 64, stream, 64);
+        for (std::size_t i = 0; i < count; ++i) {
+            elements[i * width + b] = stream[i];
+        }
+    }
+}
+
+// Whether the planes' rows of a block start in so few sets of a first-level
+// cache of 64 sets of 64-byte lines (32 KiB of 8 ways, 48 KiB of 12, as
+// most are) that more than 8 share one: as they do where planes are 4 KiB
+// apart, or a multiple of that.
+template <class form>
 bool crowded(std::size_t stride, std::size_t planes)
 {
-    if (stride * planes <= 4096) {
-        return false;
-    }
     unsigned inset[64] = {};
     for (std::size_t p = 0; p < planes; ++p) {
         if (++inset[p * stride / 64 % 64] > 8) {
@@ -48,204 +139,190 @@ bool crowded(std::size_t stride, std::size_t planes)
     return false;
 }
 
-// A block's 8 rows of one byte between their place, stride apart, and a
-// waiting room of rows side by side (2 * count / 8 bytes each).
-template <class kernel>
-void placerows(const std::uint8_t *__restrict waiting, std::uint8_t *__restrict planes,
-               std::size_t stride)
+// Blocks first to last of the elements, a block at a time.
+template <class form, std::size_t width, bool streaming>
+void forwardeach(const std::uint8_t *elements, std::size_t first, std::size_t last,
+                 std::uint8_t *planes, std::size_t stride)
 {
-    constexpr std::size_t row = 2 * kernel::count / 8;
-    for (std::size_t k = 0; k < 8; ++k) {
-        std::memcpy(planes + k * stride, waiting + k * row, row);
+    for (std::size_t k = first; k < last; ++k) {
+        form::template forwardblock<width, streaming>(elements + block * width * k, planes + 64 * k,
+                                                      stride);
     }
 }
 
-template <class kernel>
-void fetchrows(const std::uint8_t *__restrict planes, std::size_t stride,
-               std::uint8_t *__restrict waiting)
+// Blocks first to last of the elements, span by span.
+template <class form, std::size_t width, bool streaming>
+void forwardblocks(const std::uint8_t *elements, std::size_t first, std::size_t last,
+                   std::uint8_t *planes, std::size_t stride)
 {
-    constexpr std::size_t row = 2 * kernel::count / 8;
-    for (std::size_t k = 0; k < 8; ++k) {
-        std::memcpy(waiting + k * row, planes + k * stride, row);
-    }
-}
-
-// The two halves of 2 * count bytes, interleaved: byte i, then byte count + i.
-template <class kernel>
-void interleave(const std::uint8_t *__restrict bytes, std::uint8_t *__restrict words)
-{
-    for (std::size_t i = 0; i < kernel::count; ++i) {
-        words[2 * i] = bytes[i];
-        words[2 * i + 1] = bytes[kernel::count + i];
-    }
-}
-
-template <class kernel>
-void deinterleave(const std::uint8_t *__restrict words, std::uint8_t *__restrict bytes)
-{
-    for (std::size_t i = 0; i < kernel::count; ++i) {
-        bytes[i] = words[2 * i];
-        bytes[kernel::count + i] = words[2 * i + 1];
-    }
-}
-
-// Word h of count elements of width bytes, at words + 2 * count * h.
-template <class kernel, std::size_t width>
-void gatherwords(const std::uint8_t *__restrict elements, std::uint8_t *__restrict words)
-{
-    for (std::size_t i = 0; i < kernel::count; ++i) {
-        for (std::size_t h = 0; h < width / 2; ++h) {
-            std::memcpy(words + 2 * kernel::count * h + 2 * i, elements + width * i + 2 * h, 2);
+    for (std::size_t span = first; span < last; span += spanblocks) {
+        const std::size_t end = last - span < spanblocks ? last : span + spanblocks;
+        for (std::size_t b = 0; b < width; ++b) {
+            for (std::size_t k = span; k < end; ++k) {
+                form::template forward<width, streaming>(elements + block * width * k, b,
+                                                         planes + 8 * b * stride + 64 * k, stride);
+            }
         }
     }
 }
 
-template <class kernel, std::size_t width>
-void scatterwords(const std::uint8_t *__restrict words, std::uint8_t *__restrict elements)
+// Back, span by span: each byte of the elements left in the elements' own
+// place, the 64 elements of a chunk then put together where they are.
+template <class form, std::size_t width, bool streaming>
+void backwardblocks(const std::uint8_t *planes, std::size_t stride, std::size_t first,
+                    std::size_t last, std::uint8_t *elements)
 {
-    for (std::size_t i = 0; i < kernel::count; ++i) {
-        for (std::size_t h = 0; h < width / 2; ++h) {
-            std::memcpy(elements + width * i + 2 * h, words + 2 * kernel::count * h + 2 * i, 2);
+    constexpr bool direct = width == 1;
+    for (std::size_t span = first; span < last; span += spanblocks) {
+        const std::size_t end = last - span < spanblocks ? last : span + spanblocks;
+        for (std::size_t b = 0; b < width; ++b) {
+            for (std::size_t k = span; k < end; ++k) {
+                form::template backward<width, streaming && direct>(
+                    planes + 8 * b * stride + 64 * k, stride, elements + block * width * k + 64 * b,
+                    64 * width);
+            }
+        }
+        if constexpr (!direct) {
+            for (std::uint8_t *chunk = elements + block * width * span;
+                 chunk != elements + block * width * end; chunk += 64 * width) {
+                form::template merge<width, streaming>(chunk, 64, chunk);
+            }
         }
     }
 }
 
-// A block is 2 * count elements, whatever their width. For 16-bit elements
-// whose planes crowd the cache, a block's rows of byte 1 wait in rows of
-// their own and are placed as the next block is transposed: so that the
-// lines written at once are those of 8 planes in one set, not 16.
-template <class kernel, std::size_t width>
-void transposewidth(const std::uint8_t *elements, std::size_t blocks, std::uint8_t *planes,
+// Back a block at a time, its bytes waiting on the stack: for widths up to
+// 4, whose block's bytes fit there.
+template <class form, std::size_t width, bool streaming>
+void backwardeach(const std::uint8_t *planes, std::size_t stride, std::size_t first,
+                  std::size_t last, std::uint8_t *elements)
+{
+    alignas(64) std::uint8_t streams[block * width];
+    for (std::size_t k = first; k < last; ++k) {
+        for (std::size_t b = 0; b < width; ++b) {
+            form::template backward<width, false>(planes + 8 * b * stride + 64 * k, stride,
+                                                  streams + block * b, 64);
+        }
+        for (std::size_t m = 0; m < 8; ++m) {
+            form::template merge<width, streaming>(streams + 64 * m, block,
+                                                   elements + block * width * k + 64 * width * m);
+        }
+    }
+}
+
+template <class form, std::size_t width, bool streaming>
+void backwardall(const std::uint8_t *planes, std::size_t stride, std::size_t first,
+                 std::size_t last, std::uint8_t *elements)
+{
+    if constexpr (width == 2 || width == 4) {
+        backwardeach<form, width, streaming>(planes, stride, first, last, elements);
+    } else {
+        backwardblocks<form, width, streaming>(planes, stride, first, last, elements);
+    }
+}
+
+// A count that is not a whole number of blocks ends with the block of the
+// last whole group of 8 elements, over elements already transposed, which it
+// transposes again alike; the last group's bits alone.
+template <class form, std::size_t width>
+void transposewidth(const std::uint8_t *elements, std::size_t count, std::uint8_t *planes,
                     std::size_t stride)
 {
-    constexpr std::size_t n = kernel::count;
-    constexpr std::size_t row = n / 8;
-    alignas(64) std::uint8_t words[width == 1 ? 2 * n : n * width];
-    alignas(64) std::uint8_t waiting[2][8 * 2 * row];
-    const bool wait = width == 2 && crowded<kernel>(stride, 16);
-    for (std::size_t k = 0; k < blocks; ++k) {
-        const std::uint8_t *e = elements + 2 * n * width * k;
-        std::uint8_t *p = planes + 2 * row * k;
-        if constexpr (width == 1) {
-            interleave<kernel>(e, words);
-            kernel::forward(words, p, stride, p + row, stride);
-        } else if constexpr (width == 2) {
-            if (wait) {
-                std::uint8_t *w = waiting[k % 2];
-                kernel::forward(e, p, stride, w, 2 * row);
-                kernel::forward(e + 2 * n, p + row, stride, w + row, 2 * row);
-                if (k != 0) {
-                    placerows<kernel>(waiting[(k - 1) % 2], p - 2 * row + 8 * stride, stride);
-                }
-            } else {
-                kernel::forward(e, p, stride, p + 8 * stride, stride);
-                kernel::forward(e + 2 * n, p + row, stride, p + row + 8 * stride, stride);
-            }
-        } else {
-            for (std::size_t half = 0; half < 2; ++half) {
-                gatherwords<kernel, width>(e + n * width * half, words);
-                for (std::size_t h = 0; h < width / 2; ++h) {
-                    std::uint8_t *rows = p + row * half + 16 * stride * h;
-                    kernel::forward(words + 2 * n * h, rows, stride, rows + 8 * stride, stride);
-                }
-            }
-        }
+    const std::size_t blocks = count / block;
+    if (blocks == 0) {
+        transposefew<form>(elements, count, width, planes, stride);
+        return;
     }
-    if (wait && blocks != 0) {
-        placerows<kernel>(waiting[(blocks - 1) % 2], planes + 2 * row * (blocks - 1) + 8 * stride,
-                          stride);
+    const bool spans = width > 1 && crowded<form>(stride, 8 * width);
+    if (count * width >= streamfrom && aligned(planes) && stride % 64 == 0) {
+        if (spans) {
+            forwardblocks<form, width, true>(elements, 0, blocks, planes, stride);
+        } else {
+            forwardeach<form, width, true>(elements, 0, blocks, planes, stride);
+        }
+        form::fence();
+    } else if (spans) {
+        forwardblocks<form, width, false>(elements, 0, blocks, planes, stride);
+    } else {
+        forwardeach<form, width, false>(elements, 0, blocks, planes, stride);
+    }
+    if (count % block != 0) {
+        const std::size_t last = count / 8 * 8 - block;
+        forwardeach<form, width, false>(elements + last * width, 0, 1, planes + last / 8, stride);
+        if (count % 8 != 0) {
+            lastgroup<form>(elements, count, width, planes, stride);
+        }
     }
 }
 
-// Back: where the planes crowd the cache, a block's rows of byte 1 are
-// fetched into rows of their own as the block before is transposed.
-template <class kernel, std::size_t width>
-void untransposewidth(const std::uint8_t *planes, std::size_t stride, std::size_t blocks,
+template <class form, std::size_t width>
+void untransposewidth(const std::uint8_t *planes, std::size_t stride, std::size_t count,
                       std::uint8_t *elements)
 {
-    constexpr std::size_t n = kernel::count;
-    constexpr std::size_t row = n / 8;
-    alignas(64) std::uint8_t words[width == 1 ? 2 * n : n * width];
-    alignas(64) std::uint8_t waiting[2][8 * 2 * row];
-    const bool wait = width == 2 && crowded<kernel>(stride, 16);
-    if (wait && blocks != 0) {
-        fetchrows<kernel>(planes + 8 * stride, stride, waiting[0]);
+    const std::size_t blocks = count / block;
+    if (blocks == 0) {
+        untransposefew<form>(planes, stride, count, width, elements);
+        return;
     }
-    for (std::size_t k = 0; k < blocks; ++k) {
-        const std::uint8_t *p = planes + 2 * row * k;
-        std::uint8_t *e = elements + 2 * n * width * k;
-        if constexpr (width == 1) {
-            kernel::inverse(p, stride, p + row, stride, words);
-            deinterleave<kernel>(words, e);
-        } else if constexpr (width == 2) {
-            if (wait) {
-                if (k + 1 != blocks) {
-                    fetchrows<kernel>(p + 2 * row + 8 * stride, stride, waiting[(k + 1) % 2]);
-                }
-                const std::uint8_t *w = waiting[k % 2];
-                kernel::inverse(p, stride, w, 2 * row, e);
-                kernel::inverse(p + row, stride, w + row, 2 * row, e + 2 * n);
-            } else {
-                kernel::inverse(p, stride, p + 8 * stride, stride, e);
-                kernel::inverse(p + row, stride, p + row + 8 * stride, stride, e + 2 * n);
-            }
-        } else {
-            for (std::size_t half = 0; half < 2; ++half) {
-                for (std::size_t h = 0; h < width / 2; ++h) {
-                    const std::uint8_t *rows = p + row * half + 16 * stride * h;
-                    kernel::inverse(rows, stride, rows + 8 * stride, stride, words + 2 * n * h);
-                }
-                scatterwords<kernel, width>(words, e + n * width * half);
-            }
+    if (count * width >= streamfrom && aligned(elements)) {
+        backwardall<form, width, true>(planes, stride, 0, blocks, elements);
+        form::fence();
+    } else {
+        backwardall<form, width, false>(planes, stride, 0, blocks, elements);
+    }
+    if (count % block != 0) {
+        const std::size_t last = count / 8 * 8 - block;
+        backwardall<form, width, false>(planes + last / 8, stride, 0, 1, elements + last * width);
+        if (count % 8 != 0) {
+            unlastgroup<form>(planes, stride, count, width, elements);
         }
     }
 }
 
-template <class kernel>
-void transpose(const std::uint8_t *elements, std::size_t blocks, std::size_t width,
+template <class form>
+void transpose(const std::uint8_t *elements, std::size_t count, std::size_t width,
                std::uint8_t *planes, std::size_t stride)
 {
     switch (width) {
     case 1:
-        transposewidth<kernel, 1>(elements, blocks, planes, stride);
+        transposewidth<form, 1>(elements, count, planes, stride);
         break;
     case 2:
-        transposewidth<kernel, 2>(elements, blocks, planes, stride);
+        transposewidth<form, 2>(elements, count, planes, stride);
         break;
     case 4:
-        transposewidth<kernel, 4>(elements, blocks, planes, stride);
+        transposewidth<form, 4>(elements, count, planes, stride);
         break;
     default:
-        transposewidth<kernel, 8>(elements, blocks, planes, stride);
+        transposewidth<form, 8>(elements, count, planes, stride);
         break;
     }
 }
 
-template <class kernel>
-void untranspose(const std::uint8_t *planes, std::size_t stride, std::size_t blocks,
+template <class form>
+void untranspose(const std::uint8_t *planes, std::size_t stride, std::size_t count,
                  std::size_t width, std::uint8_t *elements)
 {
     switch (width) {
     case 1:
-        untransposewidth<kernel, 1>(planes, stride, blocks, elements);
+        untransposewidth<form, 1>(planes, stride, count, elements);
         break;
     case 2:
-        untransposewidth<kernel, 2>(planes, stride, blocks, elements);
+        untransposewidth<form, 2>(planes, stride, count, elements);
         break;
     case 4:
-        untransposewidth<kernel, 4>(planes, stride, blocks, elements);
+        untransposewidth<form, 4>(planes, stride, count, elements);
         break;
     default:
-        untransposewidth<kernel, 8>(planes, stride, blocks, elements);
+        untransposewidth<form, 8>(planes, stride, count, elements);
         break;
     }
 }
 
-template <class kernel>
+template <class form>
 constexpr method makemethod(const char *name, bool (*runs)(), const char *needs)
 {
-    static_assert(kernel::count % 16 == 0 && 2 * kernel::count <= maxblock);
-    return {name, 2 * kernel::count, transpose<kernel>, untranspose<kernel>, runs, needs};
+    return {name, transpose<form>, untranspose<form>, runs, needs};
 }
 
 } // namespace bitplanes::blocks

@@ -29,6 +29,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace bitplanes::gfni {
 
@@ -44,243 +45,452 @@ constexpr std::array<std::uint8_t, n> unitbytes(F column)
     return r;
 }
 
-// The form for AVX-512 with VBMI. ops provides the vector type vec, of 64
-// bytes, and: load(p), store(p, v), loadu2x256(high, low), storeu2x256(high,
-// low, v), vpermt2b(a, idx, b), gf2p8affineqb<imm>(x, a), and
-// gf2p8affineqbmasked<imm>(src, k, x, a), each as x86portable.h defines it.
+// The form for AVX-512 with VBMI, on blocks of 512 elements, the 8 planes
+// of one byte of them at a time, 64 bytes of each: whole lines. ops provides
+// the vector type vec, of 64 bytes, and: load(p), store(p, v), storent(p,
+// v), fence(), vpermb(idx, a), vpermt2b(a, idx, b), vpblendmq(k, a, b),
+// gf2p8affineqb<imm>(x, a), ziplo and ziphi (vpunpcklbw, vpunpckhbw),
+// vpunpcklqdq, vpunpckhqdq and vshufi64x2<imm>(a, b), each as x86portable.h
+// defines it.
+//
+// A byte of the 512 elements is first gathered into 8 stream registers:
+// register m holds elements 64m to 64m + 63, group 2L + h of them (elements
+// 8(2L + h) to 8(2L + h) + 7) in qword h of 16-byte lane L, element 8g + i
+// of group g in byte 7 - i of its qword, as the matrix wants them. The
+// affine instruction makes each qword its group's byte of the 8 planes,
+// plane c in byte c. Four rounds of interleaves, register i with register
+// i + 4, then rotate each byte's place in its lane: the three bits of its
+// place in its qword become the register's number, so that register c holds
+// plane c, lane L the groups of lane L of every register; one permute puts
+// them in order. The way back runs the same steps backwards: the permute
+// undone, three more rounds of interleaves (seven are none), the affine
+// instruction on each group's plane bytes in reverse order, and the bytes of
+// each element put together.
 namespace zmm {
 
 using table = std::array<std::uint8_t, 64>;
 
-// Forward: register r holds input bytes 64r to 64r + 63, elements 32r to
-// 32r + 31. lanes(s, b), for s = 0 to 3, is vpermt2b of registers 2s and
-// 2s + 1 (64 elements): its lane q holds byte b of elements 64s + 8q to
-// 64s + 8q + 7, element 64s + 8q + i in byte 7 - i, as the matrix wants
-// them. Element e of the pair is at byte 2e + b of the two, and bit 6 of the
-// index picks the second register, which holds e = 32 to 63.
-constexpr table lanesindex(int b)
+// Element i of a group is at byte 7 - i of its qword.
+constexpr std::size_t reversed(std::size_t at)
+{
+    return at / 8 * 8 + 7 - at % 8;
+}
+
+// Byte b of the 128 / width elements of width bytes in registers 2p and
+// 2p + 1 of 64 elements, the two vpermt2b reads, each to its place in a
+// stream register; for width 1, the 64 of register p. The other places are
+// other pairs'.
+constexpr table gatherindex(std::size_t width, std::size_t b, std::size_t p)
 {
     table r{};
-    for (int q = 0; q < 8; ++q) {
-        for (int i = 0; i < 8; ++i) {
-            r[static_cast<std::size_t>(8 * q + 7 - i)] =
-                static_cast<std::uint8_t>(2 * (8 * q + i) + b);
+    const std::size_t n = width == 1 ? 64 : 128 / width;
+    for (std::size_t at = 0; at < 64; ++at) {
+        const std::size_t e = reversed(at);
+        r[at] = static_cast<std::uint8_t>(e / n == p ? width * (e % n) + b : 0);
+    }
+    return r;
+}
+
+// The bytes of the 8 / width groups of a register of elements of width
+// bytes (4 or 8), transposed: qword q holds byte q * width / 8 of group
+// q % (8 / width), as the matrix wants it; back, the bytes in the order of
+// the elements.
+constexpr table transposeindex(std::size_t width, bool back)
+{
+    table r{};
+    const std::size_t groups = 8 / width;
+    for (std::size_t q = 0; q < 8; ++q) {
+        for (std::size_t i = 0; i < 8; ++i) {
+            const std::size_t element = 8 * (q % groups) + i;
+            const std::size_t byte = width * element + q / groups;
+            if (back) {
+                r[byte] = static_cast<std::uint8_t>(8 * q + i);
+            } else {
+                r[8 * q + 7 - i] = static_cast<std::uint8_t>(byte);
+            }
         }
     }
     return r;
 }
 
-// Column bytes for half h: byte j of each lane reads column 4h + j % 4. The
-// four low bytes of a lane read columns 4h to 4h + 3 of one register's lane,
-// and the four high bytes, write-masked, the same columns of another's.
-constexpr table columns(int h)
-{
-    return unitbytes<64>([h](int j) { return 4 * h + j % 4; });
-}
-
-// The write-mask of the high four bytes of every lane.
-inline constexpr std::uint64_t highbytes = 0xf0f0f0f0f0f0f0f0U;
-
-// halves(t, h, b), for t = 0 and 1, is the columns 4h to 4h + 3 of
-// lanes(2t, b) in bytes 0 to 3 of each lane, and of lanes(2t + 1, b) in
-// bytes 4 to 7. Lane q, byte j then holds byte m = 16t + 8(j / 4) + q of
-// plane 8b + 4h + j % 4.
-//
-// Output register d is planes 2d and 2d + 1, 32 bytes each: byte o is byte
-// m = o % 32 of plane 2d + o / 32, which is 8b + 4h + 2k + o / 32 for
-// b = d / 4, h = d / 2 % 2 and k = d % 2. It comes from halves(m / 16, h,
-// b): vpermt2b of halves(0, h, b) and halves(1, h, b), with this index.
-constexpr table placeindex(int k)
+// Byte j of every qword reads column j of its matrix.
+constexpr table unitbytes()
 {
     table r{};
-    for (int o = 0; o < 64; ++o) {
-        const int m = o % 32;
-        const int j = 4 * (m / 8 % 2) + 2 * k + o / 32;
-        r[static_cast<std::size_t>(o)] = static_cast<std::uint8_t>(64 * (m / 16) + 8 * (m % 8) + j);
+    for (std::size_t k = 0; k < 64; ++k) {
+        r[k] = static_cast<std::uint8_t>(1U << (k % 8));
     }
     return r;
 }
 
-// Back: register d, loaded, holds planes 2d and 2d + 1 as above. quarters(b,
-// u, v), for u and v = 0 and 1, is vpermt2b of registers 4b + 2u and
-// 4b + 2u + 1 (planes 8b + 4u to 8b + 4u + 3): byte 16c + n is byte 16v + n
-// of plane 8b + 4u + c, for c = 0 to 3.
-constexpr table quarterindex(unsigned v)
+// Where the groups of a block sit in its stream registers: group
+// place(m, L, h) in qword h of lane L of register m. In order everywhere but
+// on the way back for width 2, where the interleaves that put each
+// element's two bytes together take qword 0 of every lane, then qword 1.
+constexpr std::size_t place(std::size_t width, std::size_t m, std::size_t lane, std::size_t h)
+{
+    return width == 2 ? 8 * m + lane + 4 * h : 8 * m + 2 * lane + h;
+}
+
+// After the interleaves, register c holds group place(m, L, h) of plane c at
+// byte 16L + 2m + h: the permute that puts each group at its byte, or back.
+constexpr table orderindex(std::size_t width, bool back)
 {
     table r{};
-    for (unsigned c = 0; c < 4; ++c) {
-        for (unsigned n = 0; n < 16; ++n) {
-            r[16 * c + n] = static_cast<std::uint8_t>(32 * c + 16 * v + n);
+    for (std::size_t m = 0; m < 8; ++m) {
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            for (std::size_t h = 0; h < 2; ++h) {
+                const std::size_t at = 16 * lane + 2 * m + h;
+                const std::size_t g = place(width, m, lane, h);
+                r[back ? at : g] = static_cast<std::uint8_t>(back ? g : at);
+            }
         }
     }
     return r;
 }
 
-// matrices(s, b), for s = 2v + t, is vpermt2b of quarters(b, 0, v) and
-// quarters(b, 1, v): lane q holds byte 8s + q of plane 8b + c in byte 7 - c,
-// for c = 0 to 7, as the matrix wants them.
-constexpr table matrixindex(unsigned t)
+// For each byte of the elements, a table for each pair of registers.
+template <std::size_t width>
+constexpr std::array<std::array<table, (width + 1) / 2>, width> gathertables()
 {
-    table r{};
-    for (unsigned q = 0; q < 8; ++q) {
-        for (unsigned c = 0; c < 8; ++c) {
-            r[8 * q + 7 - c] = static_cast<std::uint8_t>(16 * c + 8 * t + q);
+    std::array<std::array<table, (width + 1) / 2>, width> t{};
+    for (std::size_t b = 0; b < width; ++b) {
+        for (std::size_t p = 0; p < t[b].size(); ++p) {
+            t[b][p] = gatherindex(width, b, p);
         }
     }
-    return r;
+    return t;
 }
 
-// Their columns: lane q of bytes(s, b) holds byte b of elements 64s + 8q to
-// 64s + 8q + 7 in order. Output register 2s + t, elements 64s + 32t to
-// 64s + 32t + 31, is vpermt2b of bytes(s, 0) and bytes(s, 1): byte 2e + b is
-// byte 32t + e of bytes(s, b).
-constexpr table elementindex(unsigned t)
+alignas(64) inline constexpr auto gathers1 = gathertables<1>();
+alignas(64) inline constexpr auto gathers2 = gathertables<2>();
+alignas(64) inline constexpr auto gathers4 = gathertables<4>();
+alignas(64) inline constexpr auto gathers8 = gathertables<8>();
+alignas(64) inline constexpr table transpose4 = transposeindex(4, false);
+alignas(64) inline constexpr table untranspose4 = transposeindex(4, true);
+alignas(64) inline constexpr table transpose8 = transposeindex(8, false);
+alignas(64) inline constexpr table untranspose8 = transposeindex(8, true);
+alignas(64) inline constexpr table unit = unitbytes();
+alignas(64) inline constexpr table order = orderindex(1, false);
+alignas(64) inline constexpr table unorder = orderindex(1, true);
+alignas(64) inline constexpr table unorder2 = orderindex(2, true);
+
+template <std::size_t width>
+constexpr const auto &gathers()
 {
-    table r{};
-    for (unsigned e = 0; e < 32; ++e) {
-        for (unsigned b = 0; b < 2; ++b) {
-            r[2 * e + b] = static_cast<std::uint8_t>(64 * b + 32 * t + e);
-        }
+    if constexpr (width == 1) {
+        return gathers1;
+    } else if constexpr (width == 2) {
+        return gathers2;
+    } else if constexpr (width == 4) {
+        return gathers4;
+    } else {
+        return gathers8;
     }
-    return r;
 }
 
-inline constexpr table lanesindices[2] = {lanesindex(0), lanesindex(1)};
-inline constexpr table columnbytes[2] = {columns(0), columns(1)};
-inline constexpr table placeindices[2] = {placeindex(0), placeindex(1)};
-inline constexpr table quarterindices[2] = {quarterindex(0), quarterindex(1)};
-inline constexpr table matrixindices[2] = {matrixindex(0), matrixindex(1)};
-inline constexpr table elementindices[2] = {elementindex(0), elementindex(1)};
-// Byte j of every lane reads column j.
-inline constexpr table unitcolumns = unitbytes<64>([](int j) { return j; });
+// Everything below is built into its callers, every loop unrolled, so that
+// each vector stays in a register of its own and each table is loaded once
+// for a whole call.
+#define BITPLANES_INLINE __attribute__((always_inline)) inline
 
-// Output register d of the 256 elements at elements: planes 2d and 2d + 1,
-// 32 bytes each. Every loop is unrolled, and both are built into their
-// callers, so that each vector stays in a register of its own.
-template <class ops>
-__attribute__((always_inline)) inline void placed(const std::uint8_t *elements,
-                                                  typename ops::vec (&out)[8])
+template <class ops, bool streaming>
+BITPLANES_INLINE void put(std::uint8_t *p, typename ops::vec v)
+{
+    if constexpr (streaming) {
+        ops::storent(p, v);
+    } else {
+        ops::store(p, v);
+    }
+}
+
+// Byte b of the 64 elements of width bytes at elements, as a stream
+// register: each pair of registers' elements permuted to their places,
+// then the pairs' qwords blended.
+template <class ops, std::size_t width>
+BITPLANES_INLINE typename ops::vec gathered(const std::uint8_t *elements, std::size_t b)
 {
     using vec = typename ops::vec;
-    vec in[8];
-#pragma GCC unroll 8
-    for (int r = 0; r < 8; ++r) {
-        in[r] = ops::load(elements + 64 * r);
-    }
-    vec lanes[4][2];
-#pragma GCC unroll 2
-    for (int b = 0; b < 2; ++b) {
-        const vec index = ops::load(lanesindices[b].data());
+    const auto &index = gathers<width>()[b];
+    if constexpr (width == 1) {
+        return ops::vpermb(ops::load(index[0].data()), ops::load(elements));
+    } else {
+        constexpr std::size_t pairs = width / 2;
+        vec part[pairs];
 #pragma GCC unroll 4
-        for (int s = 0; s < 4; ++s) {
-            lanes[s][b] = ops::vpermt2b(in[2 * s], index, in[2 * s + 1]);
+        for (std::size_t p = 0; p < pairs; ++p) {
+            part[p] = ops::vpermt2b(ops::load(elements + 128 * p), ops::load(index[p].data()),
+                                    ops::load(elements + 128 * p + 64));
         }
-    }
-    vec halves[2][2][2];
-#pragma GCC unroll 2
-    for (int h = 0; h < 2; ++h) {
-        const vec column = ops::load(columnbytes[h].data());
-#pragma GCC unroll 2
-        for (int t = 0; t < 2; ++t) {
-#pragma GCC unroll 2
-            for (int b = 0; b < 2; ++b) {
-                const vec low = ops::template gf2p8affineqb<0>(column, lanes[2 * t][b]);
-                halves[t][h][b] = ops::template gf2p8affineqbmasked<0>(low, highbytes, column,
-                                                                       lanes[2 * t + 1][b]);
-            }
+        // Pair p fills qwords 8p / pairs to 8(p + 1) / pairs - 1.
+        if constexpr (pairs == 4) {
+            part[0] = ops::vpblendmq(0x0c, part[0], part[1]);
+            part[1] = ops::vpblendmq(0xc0, part[2], part[3]);
         }
-    }
-#pragma GCC unroll 2
-    for (unsigned k = 0; k < 2; ++k) {
-        const vec index = ops::load(placeindices[k].data());
-#pragma GCC unroll 4
-        for (unsigned d = k; d < 8; d += 2) {
-            const unsigned b = d / 4;
-            const unsigned h = d / 2 % 2;
-            out[d] = ops::vpermt2b(halves[0][h][b], index, halves[1][h][b]);
+        if constexpr (pairs >= 2) {
+            part[0] = ops::vpblendmq(0xf0, part[0], part[1]);
         }
+        return part[0];
     }
 }
 
-// The 256 elements whose planes 2d and 2d + 1 are in register d.
+// Lanes 0 to 3 of registers a, b, c and d into registers a, b, c and d:
+// lane j of register i becomes lane i of register j.
 template <class ops>
-__attribute__((always_inline)) inline void unplaced(const typename ops::vec (&in)[8],
-                                                    std::uint8_t *elements)
+BITPLANES_INLINE void transposelanes(typename ops::vec &a, typename ops::vec &b,
+                                     typename ops::vec &c, typename ops::vec &d)
 {
     using vec = typename ops::vec;
-    vec quarters[2][2][2];
-#pragma GCC unroll 2
-    for (int v = 0; v < 2; ++v) {
-        const vec index = ops::load(quarterindices[v].data());
-#pragma GCC unroll 2
-        for (int b = 0; b < 2; ++b) {
-#pragma GCC unroll 2
-            for (int u = 0; u < 2; ++u) {
-                quarters[b][u][v] = ops::vpermt2b(in[4 * b + 2 * u], index, in[4 * b + 2 * u + 1]);
-            }
-        }
-    }
-    const vec unit = ops::load(unitcolumns.data());
-    vec bytes[4][2];
-#pragma GCC unroll 2
-    for (int t = 0; t < 2; ++t) {
-        const vec index = ops::load(matrixindices[t].data());
-#pragma GCC unroll 2
-        for (int v = 0; v < 2; ++v) {
-#pragma GCC unroll 2
-            for (int b = 0; b < 2; ++b) {
-                const vec matrix = ops::vpermt2b(quarters[b][0][v], index, quarters[b][1][v]);
-                bytes[2 * v + t][b] = ops::template gf2p8affineqb<0>(unit, matrix);
-            }
-        }
-    }
-#pragma GCC unroll 2
-    for (int t = 0; t < 2; ++t) {
-        const vec index = ops::load(elementindices[t].data());
+    const vec ab01 = ops::template vshufi64x2<0x44>(a, b);
+    const vec ab23 = ops::template vshufi64x2<0xee>(a, b);
+    const vec cd01 = ops::template vshufi64x2<0x44>(c, d);
+    const vec cd23 = ops::template vshufi64x2<0xee>(c, d);
+    a = ops::template vshufi64x2<0x88>(ab01, cd01);
+    b = ops::template vshufi64x2<0xdd>(ab01, cd01);
+    c = ops::template vshufi64x2<0x88>(ab23, cd23);
+    d = ops::template vshufi64x2<0xdd>(ab23, cd23);
+}
+
+// Bytes 4 * half to 4 * half + 3 of the 64 elements of width bytes (4 or 8)
+// at elements, as stream registers, byte 4 * half + j at streams + j *
+// pitch: each register's bytes transposed, then its qwords (width 8) and
+// lanes with the other registers'.
+template <class ops, std::size_t width, std::size_t half>
+BITPLANES_INLINE void split(const std::uint8_t *elements, std::uint8_t *streams, std::size_t pitch)
+{
+    using vec = typename ops::vec;
+    const vec index = ops::load(width == 4 ? transpose4.data() : transpose8.data());
+    if constexpr (width == 4) {
+        vec r[4];
 #pragma GCC unroll 4
-        for (int s = 0; s < 4; ++s) {
-            ops::store(elements + 64 * (2 * s + t), ops::vpermt2b(bytes[s][0], index, bytes[s][1]));
+        for (std::size_t k = 0; k < 4; ++k) {
+            r[k] = ops::vpermb(index, ops::load(elements + 64 * k));
+        }
+        transposelanes<ops>(r[0], r[1], r[2], r[3]);
+#pragma GCC unroll 4
+        for (std::size_t b = 0; b < 4; ++b) {
+            ops::store(streams + b * pitch, r[b]);
+        }
+    } else {
+        // Lane L of low[k] holds byte 2L, of high[k] byte 2L + 1, of groups
+        // 2k and 2k + 1; of the lanes, 2 * half and 2 * half + 1 are taken.
+        constexpr std::uint8_t lanes = half == 0 ? 0x44 : 0xee;
+        vec pairs[2][2];
+#pragma GCC unroll 2
+        for (std::size_t k = 0; k < 4; k += 2) {
+            vec low[2];
+            vec high[2];
+#pragma GCC unroll 2
+            for (std::size_t i = 0; i < 2; ++i) {
+                const vec first = ops::vpermb(index, ops::load(elements + 128 * (k + i)));
+                const vec second = ops::vpermb(index, ops::load(elements + 128 * (k + i) + 64));
+                low[i] = ops::vpunpcklqdq(first, second);
+                high[i] = ops::vpunpckhqdq(first, second);
+            }
+            pairs[0][k / 2] = ops::template vshufi64x2<lanes>(low[0], low[1]);
+            pairs[1][k / 2] = ops::template vshufi64x2<lanes>(high[0], high[1]);
+        }
+#pragma GCC unroll 2
+        for (std::size_t odd = 0; odd < 2; ++odd) {
+            ops::store(streams + odd * pitch,
+                       ops::template vshufi64x2<0x88>(pairs[odd][0], pairs[odd][1]));
+            ops::store(streams + (2 + odd) * pitch,
+                       ops::template vshufi64x2<0xdd>(pairs[odd][0], pairs[odd][1]));
         }
     }
 }
 
-// 512 elements, as two of 256 whose plane rows are each's half of a 64-byte
-// row: both are placed before either is stored, and each row's two halves
-// are stored one after the other, so that a line is whole as soon as it is
-// written; the way back reads each row's halves one after the other.
+// One round of interleaves: register i with register i + 4.
 template <class ops>
-void forward(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
-             std::uint8_t *planes1, std::size_t stride1)
+BITPLANES_INLINE void interleave(typename ops::vec (&x)[8])
 {
-    typename ops::vec first[8];
-    typename ops::vec second[8];
-    placed<ops>(elements, first);
-    placed<ops>(elements + 512, second);
+    typename ops::vec y[8];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        y[2 * i] = ops::ziplo(x[i], x[i + 4]);
+        y[2 * i + 1] = ops::ziphi(x[i], x[i + 4]);
+    }
 #pragma GCC unroll 8
-    for (unsigned d = 0; d < 8; ++d) {
-        const std::size_t stride = d < 4 ? stride0 : stride1;
-        std::uint8_t *row = (d < 4 ? planes0 : planes1) + (2 * d % 8) * stride;
-        ops::storeu2x256(row + stride, row, first[d]);
-        ops::storeu2x256(row + stride + 32, row + 32, second[d]);
+    for (int i = 0; i < 8; ++i) {
+        x[i] = y[i];
     }
 }
 
-template <class ops>
-void inverse(const std::uint8_t *planes0, std::size_t stride0, const std::uint8_t *planes1,
-             std::size_t stride1, std::uint8_t *elements)
+// The 8 stream registers of a byte of 512 elements into its planes: plane
+// 8b + c, 64 bytes of it, at rows + c * stride; with streaming, written past
+// the caches (rows and stride on 64-byte boundaries).
+template <class ops, bool streaming>
+BITPLANES_INLINE void rowsof(typename ops::vec (&x)[8], std::uint8_t *rows, std::size_t stride)
 {
-    typename ops::vec first[8];
-    typename ops::vec second[8];
+    using vec = typename ops::vec;
+    const vec u = ops::load(unit.data());
 #pragma GCC unroll 8
-    for (unsigned d = 0; d < 8; ++d) {
-        const std::size_t stride = d < 4 ? stride0 : stride1;
-        const std::uint8_t *row = (d < 4 ? planes0 : planes1) + (2 * d % 8) * stride;
-        first[d] = ops::loadu2x256(row + stride, row);
-        second[d] = ops::loadu2x256(row + stride + 32, row + 32);
+    for (std::size_t m = 0; m < 8; ++m) {
+        x[m] = ops::template gf2p8affineqb<0>(u, x[m]);
     }
-    unplaced<ops>(first, elements);
-    unplaced<ops>(second, elements + 512);
+#pragma GCC unroll 4
+    for (int round = 0; round < 4; ++round) {
+        interleave<ops>(x);
+    }
+    const vec o = ops::load(order.data());
+#pragma GCC unroll 8
+    for (std::size_t c = 0; c < 8; ++c) {
+        put<ops, streaming>(rows + c * stride, ops::vpermb(o, x[c]));
+    }
 }
+
+// Byte b of the 512 elements of width bytes at elements into its planes.
+template <class ops, std::size_t width, bool streaming>
+BITPLANES_INLINE void forward(const std::uint8_t *elements, std::size_t b, std::uint8_t *rows,
+                              std::size_t stride)
+{
+    typename ops::vec x[8];
+#pragma GCC unroll 8
+    for (std::size_t m = 0; m < 8; ++m) {
+        x[m] = gathered<ops, width>(elements + 64 * width * m, b);
+    }
+    rowsof<ops, streaming>(x, rows, stride);
+}
+
+// Bytes 4 * half to 4 * half + 3 of the 512 elements of 8 bytes at
+// elements into their planes, through stream registers on the stack: byte
+// 4 * half + j of elements 64m to 64m + 63 at streams + 512j + 64m.
+template <class ops, std::size_t half, bool streaming>
+BITPLANES_INLINE void forwardhalf(const std::uint8_t *elements, std::uint8_t *rows,
+                                  std::size_t stride)
+{
+    alignas(64) std::uint8_t streams[4 * 512];
+#pragma GCC unroll 8
+    for (std::size_t m = 0; m < 8; ++m) {
+        split<ops, 8, half>(elements + 512 * m, streams + 64 * m, 512);
+    }
+    for (std::size_t j = 0; j < 4; ++j) {
+        typename ops::vec x[8];
+#pragma GCC unroll 8
+        for (std::size_t m = 0; m < 8; ++m) {
+            x[m] = ops::load(streams + 512 * j + 64 * m);
+        }
+        rowsof<ops, streaming>(x, rows + 8 * (4 * half + j) * stride, stride);
+    }
+}
+
+// All bytes of the 512 elements of width bytes at elements into their
+// planes, plane p at rows + p * stride: width 8 four bytes at a time, which
+// share their work where a byte at a time gathers each from all the block.
+template <class ops, std::size_t width, bool streaming>
+BITPLANES_INLINE void forwardblock(const std::uint8_t *elements, std::uint8_t *rows,
+                                   std::size_t stride)
+{
+    if constexpr (width <= 4) {
+#pragma GCC unroll 4
+        for (std::size_t b = 0; b < width; ++b) {
+            forward<ops, width, streaming>(elements, b, rows + 8 * b * stride, stride);
+        }
+    } else {
+        forwardhalf<ops, 0, streaming>(elements, rows, stride);
+        forwardhalf<ops, 1, streaming>(elements, rows, stride);
+    }
+}
+
+// Back: plane 8b + c, 64 bytes of it at rows + c * stride, into byte b of
+// the 512 elements, the stream registers at stream + m * pitch, the groups
+// as place says for width.
+template <class ops, std::size_t width, bool streaming>
+BITPLANES_INLINE void backward(const std::uint8_t *rows, std::size_t stride, std::uint8_t *stream,
+                               std::size_t pitch)
+{
+    using vec = typename ops::vec;
+    vec x[8];
+    const vec o = ops::load(width == 2 ? unorder2.data() : unorder.data());
+#pragma GCC unroll 8
+    for (std::size_t c = 0; c < 8; ++c) {
+        x[c] = ops::vpermb(o, ops::load(rows + (7 - c) * stride));
+    }
+#pragma GCC unroll 3
+    for (int round = 0; round < 3; ++round) {
+        interleave<ops>(x);
+    }
+    const vec u = ops::load(unit.data());
+#pragma GCC unroll 8
+    for (std::size_t m = 0; m < 8; ++m) {
+        put<ops, streaming>(stream + m * pitch, ops::template gf2p8affineqb<0>(u, x[m]));
+    }
+}
+
+// The 64 elements of width bytes (2, 4 or 8) at chunk put together from the
+// stream registers of their bytes, byte b's at streams + b * pitch: the
+// steps of split backwards, or, for width 2, the interleaves of each lane.
+template <class ops, std::size_t width, bool streaming>
+BITPLANES_INLINE void merge(const std::uint8_t *streams, std::size_t pitch, std::uint8_t *chunk)
+{
+    using vec = typename ops::vec;
+    if constexpr (width == 2) {
+        const vec low = ops::load(streams);
+        const vec high = ops::load(streams + pitch);
+        put<ops, streaming>(chunk, ops::ziplo(low, high));
+        put<ops, streaming>(chunk + 64, ops::ziphi(low, high));
+    } else if constexpr (width == 4) {
+        vec r[4];
+#pragma GCC unroll 4
+        for (std::size_t b = 0; b < 4; ++b) {
+            r[b] = ops::load(streams + b * pitch);
+        }
+        transposelanes<ops>(r[0], r[1], r[2], r[3]);
+        const vec index = ops::load(untranspose4.data());
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < 4; ++k) {
+            put<ops, streaming>(chunk + 64 * k, ops::vpermb(index, r[k]));
+        }
+    } else {
+        vec low[4];
+        vec high[4];
+#pragma GCC unroll 4
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            low[lane] = ops::load(streams + 2 * lane * pitch);
+            high[lane] = ops::load(streams + (2 * lane + 1) * pitch);
+        }
+        transposelanes<ops>(low[0], low[1], low[2], low[3]);
+        transposelanes<ops>(high[0], high[1], high[2], high[3]);
+        const vec index = ops::load(untranspose8.data());
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < 4; ++k) {
+            put<ops, streaming>(chunk + 128 * k,
+                                ops::vpermb(index, ops::vpunpcklqdq(low[k], high[k])));
+            put<ops, streaming>(chunk + 128 * k + 64,
+                                ops::vpermb(index, ops::vpunpckhqdq(low[k], high[k])));
+        }
+    }
+}
+
+#undef BITPLANES_INLINE
+
+// The form as blocks.h runs it.
+template <class ops>
+struct form {
+    template <std::size_t width, bool streaming>
+    static void forward(const std::uint8_t *elements, std::size_t b, std::uint8_t *rows,
+                        std::size_t stride)
+    {
+        zmm::forward<ops, width, streaming>(elements, b, rows, stride);
+    }
+    template <std::size_t width, bool streaming>
+    static void forwardblock(const std::uint8_t *elements, std::uint8_t *rows, std::size_t stride)
+    {
+        zmm::forwardblock<ops, width, streaming>(elements, rows, stride);
+    }
+    template <std::size_t width, bool streaming>
+    static void backward(const std::uint8_t *rows, std::size_t stride, std::uint8_t *stream,
+                         std::size_t pitch)
+    {
+        zmm::backward<ops, width, streaming>(rows, stride, stream, pitch);
+    }
+    template <std::size_t width, bool streaming>
+    static void merge(const std::uint8_t *streams, std::size_t pitch, std::uint8_t *chunk)
+    {
+        zmm::merge<ops, width, streaming>(streams, pitch, chunk);
+    }
+    static void fence() { ops::fence(); }
+};
 
 } // namespace zmm
 

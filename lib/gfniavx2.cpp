@@ -1,8 +1,8 @@
 // GFNI on AVX2, built for them on its own, so that nothing else is: the
 // method runs only where hasgfniavx2() says the processor has both.
-#include "blocks.h"
 #include "gfni.h"
 #include "gfniops.h"
+#include "legacy.h"
 #include "method.h"
 
 namespace bitplanes {
@@ -40,7 +40,7 @@ void gfniavx2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
 const method &gfniavx2method()
 {
     static constexpr method m =
-        blocks::makemethod<kernel>("gfni-avx2", hasgfniavx2, "GFNI and AVX2");
+        legacy::makemethod<kernel>("gfni-avx2", hasgfniavx2, "GFNI and AVX2");
     return m;
 }
 

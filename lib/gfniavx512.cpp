@@ -6,41 +6,30 @@
 #include "method.h"
 
 namespace bitplanes {
-namespace {
 
-struct kernel {
-    static constexpr std::size_t count = 512;
-    static void forward(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
-                        std::uint8_t *planes1, std::size_t stride1)
-    {
-        gfniavx512transpose1024(elements, planes0, stride0, planes1, stride1);
-    }
-    static void inverse(const std::uint8_t *planes0, std::size_t stride0,
-                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
-    {
-        gfniavx512untranspose1024(planes0, stride0, planes1, stride1, elements);
-    }
-};
+using avx512form = gfni::zmm::form<gfniops::avx512>;
 
-} // namespace
-
-void gfniavx512transpose1024(const std::uint8_t *elements, std::uint8_t *planes0,
-                             std::size_t stride0, std::uint8_t *planes1, std::size_t stride1)
+void gfniavx512transpose1024(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride)
 {
-    gfni::zmm::forward<gfniops::avx512>(elements, planes0, stride0, planes1, stride1);
+    avx512form::forward<2, false>(elements, 0, planes, stride);
+    avx512form::forward<2, false>(elements, 1, planes + 8 * stride, stride);
 }
 
-void gfniavx512untranspose1024(const std::uint8_t *planes0, std::size_t stride0,
-                               const std::uint8_t *planes1, std::size_t stride1,
+void gfniavx512untranspose1024(const std::uint8_t *planes, std::size_t stride,
                                std::uint8_t *elements)
 {
-    gfni::zmm::inverse<gfniops::avx512>(planes0, stride0, planes1, stride1, elements);
+    alignas(64) std::uint8_t streams[1024];
+    avx512form::backward<2, false>(planes, stride, streams, 64);
+    avx512form::backward<2, false>(planes + 8 * stride, stride, streams + 512, 64);
+    for (std::size_t m = 0; m < 8; ++m) {
+        avx512form::merge<2, false>(streams + 64 * m, 512, elements + 128 * m);
+    }
 }
 
 const method &gfniavx512method()
 {
     static constexpr method m =
-        blocks::makemethod<kernel>("gfni-avx512", hasgfniavx512, "GFNI and AVX-512 VBMI");
+        blocks::makemethod<avx512form>("gfni-avx512", hasgfniavx512, "GFNI and AVX-512 VBMI");
     return m;
 }
 

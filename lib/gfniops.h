@@ -18,24 +18,24 @@ struct portable512 {
     using vec = x86portable::zmm;
     static vec load(const std::uint8_t *p) { return x86portable::loadu<64>(p); }
     static void store(std::uint8_t *p, vec v) { x86portable::storeu(p, v); }
-    static vec loadu2x256(const std::uint8_t *high, const std::uint8_t *low)
-    {
-        return x86portable::loadu2x256(high, low);
-    }
-    static void storeu2x256(std::uint8_t *high, std::uint8_t *low, vec v)
-    {
-        x86portable::storeu2x256(high, low, v);
-    }
+    static void storent(std::uint8_t *p, vec v) { x86portable::storent(p, v); }
+    static void fence() {}
+    static vec vpermb(vec idx, vec a) { return x86portable::vpermb(idx, a); }
     static vec vpermt2b(vec a, vec idx, vec b) { return x86portable::vpermt2b(a, idx, b); }
+    static vec vpblendmq(std::uint8_t k, vec a, vec b) { return x86portable::vpblendmq(k, a, b); }
     template <std::uint8_t imm>
     static vec gf2p8affineqb(vec x, vec a)
     {
         return x86portable::gf2p8affineqb<imm>(x, a);
     }
+    static vec ziplo(vec a, vec b) { return x86portable::vpunpcklbw(a, b); }
+    static vec ziphi(vec a, vec b) { return x86portable::vpunpckhbw(a, b); }
+    static vec vpunpcklqdq(vec a, vec b) { return x86portable::vpunpcklqdq(a, b); }
+    static vec vpunpckhqdq(vec a, vec b) { return x86portable::vpunpckhqdq(a, b); }
     template <std::uint8_t imm>
-    static vec gf2p8affineqbmasked(vec src, std::uint64_t k, vec x, vec a)
+    static vec vshufi64x2(vec a, vec b)
     {
-        return x86portable::gf2p8affineqbmasked<imm>(src, k, x, a);
+        return x86portable::vshufi64x2<imm>(a, b);
     }
 };
 
@@ -68,33 +68,33 @@ struct avx512 {
     using vec = __m512i;
     static vec load(const std::uint8_t *p) { return _mm512_loadu_si512(p); }
     static void store(std::uint8_t *p, vec v) { _mm512_storeu_si512(p, v); }
-    // The masked forms, with every lane in the mask, are the same
-    // instructions; GCC 12's plain ones warn of the undefined register they
-    // start from.
-    static vec loadu2x256(const std::uint8_t *high, const std::uint8_t *low)
+    static void storent(std::uint8_t *p, vec v)
     {
-        const vec lower =
-            _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(low)));
-        return _mm512_mask_inserti64x4(
-            lower, 0xff, lower, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(high)), 1);
+        _mm512_stream_si512(reinterpret_cast<vec *>(p), v);
     }
-    static void storeu2x256(std::uint8_t *high, std::uint8_t *low, vec v)
+    static void fence() { _mm_sfence(); }
+    // Where GCC 12's plain intrinsic warns of the undefined register it
+    // starts from, the zero-masked one with every lane in the mask, the same
+    // instruction.
+    static vec vpermb(vec idx, vec a)
     {
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(low),
-                            _mm512_maskz_extracti64x4_epi64(0xff, v, 0));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(high),
-                            _mm512_maskz_extracti64x4_epi64(0xff, v, 1));
+        return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, idx, a);
     }
     static vec vpermt2b(vec a, vec idx, vec b) { return _mm512_permutex2var_epi8(a, idx, b); }
+    static vec vpblendmq(std::uint8_t k, vec a, vec b) { return _mm512_mask_blend_epi64(k, a, b); }
     template <std::uint8_t imm>
     static vec gf2p8affineqb(vec x, vec a)
     {
         return _mm512_gf2p8affine_epi64_epi8(x, a, imm);
     }
+    static vec ziplo(vec a, vec b) { return _mm512_unpacklo_epi8(a, b); }
+    static vec ziphi(vec a, vec b) { return _mm512_unpackhi_epi8(a, b); }
+    static vec vpunpcklqdq(vec a, vec b) { return _mm512_maskz_unpacklo_epi64(0xff, a, b); }
+    static vec vpunpckhqdq(vec a, vec b) { return _mm512_maskz_unpackhi_epi64(0xff, a, b); }
     template <std::uint8_t imm>
-    static vec gf2p8affineqbmasked(vec src, std::uint64_t k, vec x, vec a)
+    static vec vshufi64x2(vec a, vec b)
     {
-        return _mm512_mask_gf2p8affine_epi64_epi8(src, k, x, a, imm);
+        return _mm512_maskz_shuffle_i64x2(0xff, a, b, imm);
     }
 };
 #endif

@@ -9,25 +9,20 @@
 
 namespace bitplanes {
 
-// One way to transpose: block elements (a multiple of 16) at a time, blocks
-// blocks of them, every block's planes at byte block / 8 further on in each
-// plane of stride bytes. Only the elements and plane bytes of the blocks are
-// read and written.
+// One way to transpose: count elements of width bytes at elements into
+// their planes, plane p at planes + p * stride, and back. Only the elements
+// and the planes' first ceil(count / 8) bytes are read and written.
 struct method {
     const char *name;
-    std::size_t block;
-    void (*transpose)(const std::uint8_t *elements, std::size_t blocks, std::size_t width,
+    void (*transpose)(const std::uint8_t *elements, std::size_t count, std::size_t width,
                       std::uint8_t *planes, std::size_t stride);
-    void (*untranspose)(const std::uint8_t *planes, std::size_t stride, std::size_t blocks,
+    void (*untranspose)(const std::uint8_t *planes, std::size_t stride, std::size_t count,
                         std::size_t width, std::uint8_t *elements);
     // Whether this processor runs it, asked of the processor; and what it
     // needs, to say why it does not.
     bool (*runs)();
     const char *needs;
 };
-
-// The largest block of any method: the calls pad a tail to a whole block.
-inline constexpr std::size_t maxblock = 1024;
 
 // Every method of this build, i = 0 to methodcount() - 1, the fastest
 // first: the first one the processor runs is chosen. The last runs
@@ -80,10 +75,11 @@ void gfniavx2transpose512(const std::uint8_t *elements, std::uint8_t *planes0, s
 void gfniavx2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
                             const std::uint8_t *planes1, std::size_t stride1,
                             std::uint8_t *elements);
-void gfniavx512transpose1024(const std::uint8_t *elements, std::uint8_t *planes0,
-                             std::size_t stride0, std::uint8_t *planes1, std::size_t stride1);
-void gfniavx512untranspose1024(const std::uint8_t *planes0, std::size_t stride0,
-                               const std::uint8_t *planes1, std::size_t stride1,
+// The AVX-512 form's block of 512 16-bit elements (1024 bytes) into its 16
+// planes, 64 bytes of each at planes + p * stride, and back.
+void gfniavx512transpose1024(const std::uint8_t *elements, std::uint8_t *planes,
+                             std::size_t stride);
+void gfniavx512untranspose1024(const std::uint8_t *planes, std::size_t stride,
                                std::uint8_t *elements);
 void neontranspose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
                       std::uint8_t *planes1, std::size_t stride1);

@@ -1,7 +1,7 @@
 // The network on NEON, with vzip for the interleaves. On 32-bit ARM this file
 // alone is built for NEON, and the method runs only where hasneon() says the
 // processor has it; on AArch64 every processor has it.
-#include "blocks.h"
+#include "legacy.h"
 #include "method.h"
 #include "network.h"
 
@@ -72,13 +72,13 @@ __attribute__((flatten)) void neonuntranspose512(const std::uint8_t *planes0, st
 const method &neonmethod()
 {
     static constexpr method m =
-        blocks::makemethod<kernel>("neon", runsalways, "Advanced SIMD, which every AArch64 has");
+        legacy::makemethod<kernel>("neon", runsalways, "Advanced SIMD, which every AArch64 has");
     return m;
 }
 #else
 const method &neonmethod()
 {
-    static constexpr method m = blocks::makemethod<kernel>("neon", hasneon, "NEON");
+    static constexpr method m = legacy::makemethod<kernel>("neon", hasneon, "NEON");
     return m;
 }
 #endif

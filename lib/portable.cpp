@@ -3,7 +3,7 @@
 // byte of them, the eight bytes as one word, transposed as an 8x8 bit matrix
 // by three shift-and-mask swaps; eight such words transposed again as bytes,
 // so that each plane row gets eight bytes in one store.
-#include "blocks.h"
+#include "legacy.h"
 #include "method.h"
 
 namespace bitplanes {
@@ -132,7 +132,7 @@ void swaruntranspose128(const std::uint8_t *planes0, std::size_t stride0,
 const method &portablemethod()
 {
     static constexpr method m =
-        blocks::makemethod<kernel>("portable", runsalways, "nothing of the processor");
+        legacy::makemethod<kernel>("portable", runsalways, "nothing of the processor");
     return m;
 }
 

@@ -1,6 +1,6 @@
 // The network on WebAssembly's SIMD128, which a module built for it has
 // wherever it runs at all.
-#include "blocks.h"
+#include "legacy.h"
 #include "method.h"
 #include "network.h"
 
@@ -71,7 +71,7 @@ void simd128untranspose512(const std::uint8_t *planes0, std::size_t stride0,
 
 const method &simd128method()
 {
-    static constexpr method m = blocks::makemethod<kernel>(
+    static constexpr method m = legacy::makemethod<kernel>(
         "simd128", runsalways, "SIMD128, which a module built for it has");
     return m;
 }

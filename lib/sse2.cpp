@@ -1,6 +1,6 @@
 // The network on SSE2, the x86-64 baseline: 128 elements a pass, 16 bytes of
 // each plane row.
-#include "blocks.h"
+#include "legacy.h"
 #include "method.h"
 #include "network.h"
 
@@ -70,7 +70,7 @@ void sse2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
 const method &sse2method()
 {
     static constexpr method m =
-        blocks::makemethod<kernel>("sse2", runsalways, "SSE2, which every x86-64 processor has");
+        legacy::makemethod<kernel>("sse2", runsalways, "SSE2, which every x86-64 processor has");
     return m;
 }
 

@@ -134,6 +134,52 @@ vec<n> vpunpckhbw(vec<n> a, vec<n> b)
     return r;
 }
 
+// vpunpcklqdq: within each 128-bit lane, the low qword of a, then the low
+// qword of b.
+template <std::size_t n>
+vec<n> vpunpcklqdq(vec<n> a, vec<n> b)
+{
+    vec<n> r;
+    for (std::size_t lane = 0; lane < n; lane += 16) {
+        for (std::size_t i = 0; i < 8; ++i) {
+            r.byte[lane + i] = a.byte[lane + i];
+            r.byte[lane + 8 + i] = b.byte[lane + i];
+        }
+    }
+    return r;
+}
+
+// vpunpckhqdq: the same with the high qwords.
+template <std::size_t n>
+vec<n> vpunpckhqdq(vec<n> a, vec<n> b)
+{
+    vec<n> r;
+    for (std::size_t lane = 0; lane < n; lane += 16) {
+        for (std::size_t i = 0; i < 8; ++i) {
+            r.byte[lane + i] = a.byte[lane + 8 + i];
+            r.byte[lane + 8 + i] = b.byte[lane + 8 + i];
+        }
+    }
+    return r;
+}
+
+// vshufi64x2 r, a, b, imm: 128-bit lanes 0 and 1 of the result are lanes
+// imm & 3 and imm >> 2 & 3 of a, lanes 2 and 3 lanes imm >> 4 & 3 and
+// imm >> 6 of b.
+template <std::uint8_t imm>
+zmm vshufi64x2(zmm a, zmm b)
+{
+    zmm r;
+    for (unsigned lane = 0; lane < 4; ++lane) {
+        const zmm &from = lane < 2 ? a : b;
+        const unsigned pick = (unsigned{imm} >> (2 * lane)) & 3U;
+        for (unsigned i = 0; i < 16; ++i) {
+            r.byte[16 * lane + i] = from.byte[16 * pick + i];
+        }
+    }
+    return r;
+}
+
 // The byte gf2p8affineqb makes of byte x of its first operand and the 64-bit
 // lane a of its second: a holds an 8x8 matrix over GF(2), whose row i,
 // multiplied by x, gives bit i of the result. Row i is byte 7 - i of the
@@ -201,6 +247,40 @@ inline zmm vpermt2b(zmm a, zmm idx, zmm b)
         r.byte[i] = (c & 0x40) != 0 ? b.byte[c & 0x3f] : a.byte[c & 0x3f];
     }
     return r;
+}
+
+// vpermb: a byte permute across one table of 64 bytes. Byte i of the result
+// is byte idx & 63 of a; bits 6 and 7 of the index byte are ignored.
+inline zmm vpermb(zmm idx, zmm a)
+{
+    zmm r;
+    for (int i = 0; i < 64; ++i) {
+        r.byte[i] = a.byte[idx.byte[i] & 0x3f];
+    }
+    return r;
+}
+
+// vpblendmq: qword i of the result is qword i of b where bit i of the mask k
+// is set, of a where it is clear.
+inline zmm vpblendmq(std::uint8_t k, zmm a, zmm b)
+{
+    zmm r;
+    for (unsigned i = 0; i < 64; ++i) {
+        r.byte[i] = ((unsigned{k} >> (i / 8)) & 1U) != 0 ? b.byte[i] : a.byte[i];
+    }
+    return r;
+}
+
+// vmovntdq to memory: n bytes at p, written past the caches; what memory
+// holds after sfence is what a plain store leaves. An address off an n-byte
+// boundary faults, as it does on the processor.
+template <std::size_t n>
+void storent(std::uint8_t *p, vec<n> v)
+{
+    if (reinterpret_cast<std::uintptr_t>(p) % n != 0) {
+        __builtin_trap();
+    }
+    storeu(p, v);
 }
 
 } // namespace bitplanes::x86portable

@@ -195,22 +195,6 @@ TEST_P(ymmhandworked, gf2p8affineqb)
     checkaffine<32>(GetParam().set->gf2p8affineqb);
 }
 
-TEST_P(zmmhandworked, gf2p8affineqb_masked_keeps_the_bytes_the_mask_leaves_out)
-{
-    // Bytes 0, 4 to 7 and 63 transformed, by the identity and immediate 0x10.
-    bytes64 expected;
-    expected.fill(0xee);
-    for (std::size_t i : {0U, 4U, 5U, 6U, 7U, 63U}) {
-        expected[i] = static_cast<std::uint8_t>(i ^ 0x10);
-    }
-    bytes64 src;
-    src.fill(0xee);
-    EXPECT_EQ(
-        describe(GetParam().set->gf2p8affineqbmasked(src, 0x80000000000000f1, counting<64>(0),
-                                                     everylane<64>(0x0102040810204080), 0x10)),
-        describe(expected));
-}
-
 TEST_P(zmmhandworked, vpermt2b_picks_from_two_tables_by_bit_6)
 {
     bytes64 a;
@@ -238,6 +222,120 @@ TEST_P(zmmhandworked, vpermt2b_picks_from_two_tables_by_bit_6)
         expected[p.at] = p.expected;
     }
     EXPECT_EQ(describe(GetParam().set->vpermt2b(a, idx, b)), describe(expected));
+}
+
+TEST_P(zmmhandworked, vpblendmq_takes_the_masked_qwords_of_b)
+{
+    const bytes64 a = counting<64>(0x00);
+    const bytes64 b = counting<64>(0x80);
+    bytes64 expected = a;
+    for (std::size_t q : {1U, 2U, 7U}) {
+        for (std::size_t i = 0; i < 8; ++i) {
+            expected[8 * q + i] = b[8 * q + i];
+        }
+    }
+    EXPECT_EQ(describe(GetParam().set->vpblendmq(0x86, a, b)), describe(expected));
+}
+
+TEST_P(zmmhandworked, vpunpcklqdq_and_vpunpckhqdq_take_each_lanes_low_or_high_qword)
+{
+    const bytes64 a = counting<64>(0x00);
+    const bytes64 b = counting<64>(0x80);
+    bytes64 low;
+    bytes64 high;
+    for (std::size_t lane = 0; lane < 64; lane += 16) {
+        for (std::size_t i = 0; i < 8; ++i) {
+            low[lane + i] = a[lane + i];
+            low[lane + 8 + i] = b[lane + i];
+            high[lane + i] = a[lane + 8 + i];
+            high[lane + 8 + i] = b[lane + 8 + i];
+        }
+    }
+    EXPECT_EQ(describe(GetParam().set->vpunpcklqdq(a, b)), describe(low));
+    EXPECT_EQ(describe(GetParam().set->vpunpckhqdq(a, b)), describe(high));
+}
+
+TEST_P(zmmhandworked, vshufi64x2_takes_two_lanes_of_a_then_two_of_b)
+{
+    const bytes64 a = counting<64>(0x00);
+    const bytes64 b = counting<64>(0x80);
+    // Lanes 3 and 0 of a, then 2 and 1 of b.
+    bytes64 expected;
+    const std::size_t from[4] = {3, 0, 2, 1};
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+        for (std::size_t i = 0; i < 16; ++i) {
+            expected[16 * lane + i] = (lane < 2 ? a : b)[16 * from[lane] + i];
+        }
+    }
+    EXPECT_EQ(describe(GetParam().set->vshufi64x2(a, b, 0x63)), describe(expected));
+}
+
+TEST_P(zmmhandworked, vpermb_picks_from_one_table_by_bits_0_to_5)
+{
+    const bytes64 a = counting<64>(0x40);
+    bytes64 idx = counting<64>(0);
+    bytes64 expected = a;
+    const struct {
+        std::size_t at;
+        std::uint8_t idx, expected;
+    } picks[] = {
+        {0, 63, 0x7f},   // a[63]
+        {1, 0x40, 0x40}, // a[0]: bit 6 is ignored
+        {2, 0x80, 0x40}, // a[0]: bit 7 is ignored
+        {3, 0xff, 0x7f}, // a[63]
+        {63, 0x05, 0x45},
+    };
+    for (const auto &p : picks) {
+        idx[p.at] = p.idx;
+        expected[p.at] = p.expected;
+    }
+    EXPECT_EQ(describe(GetParam().set->vpermb(idx, a)), describe(expected));
+}
+
+// Byte j of lane l of the low interleave is byte j / 2 of lane l of a or of
+// b, the high one's byte 8 + j / 2, a's at even j.
+template <std::size_t n>
+void checkinterleaves(std::array<std::uint8_t, n> (*low)(const std::array<std::uint8_t, n> &,
+                                                         const std::array<std::uint8_t, n> &),
+                      std::array<std::uint8_t, n> (*high)(const std::array<std::uint8_t, n> &,
+                                                          const std::array<std::uint8_t, n> &))
+{
+    const std::array<std::uint8_t, n> a = counting<n>(0x00);
+    const std::array<std::uint8_t, n> b = counting<n>(0x80);
+    std::array<std::uint8_t, n> lo;
+    std::array<std::uint8_t, n> hi;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t from = i / 16 * 16 + i % 16 / 2;
+        lo[i] = i % 2 == 0 ? a[from] : b[from];
+        hi[i] = i % 2 == 0 ? a[from + 8] : b[from + 8];
+    }
+    EXPECT_EQ(describe(low(a, b)), describe(lo));
+    EXPECT_EQ(describe(high(a, b)), describe(hi));
+    // The first two lanes written out, to read against the manual.
+    const std::string lanes = "00 80 01 81 02 82 03 83 | 04 84 05 85 06 86 07 87 | "
+                              "10 90 11 91 12 92 13 93 | 14 94 15 95 16 96 17 97";
+    EXPECT_EQ(describe(low(a, b)).substr(0, lanes.size()), lanes);
+    const std::string highlanes = "08 88 09 89 0a 8a 0b 8b | 0c 8c 0d 8d 0e 8e 0f 8f | "
+                                  "18 98 19 99 1a 9a 1b 9b | 1c 9c 1d 9d 1e 9e 1f 9f";
+    EXPECT_EQ(describe(high(a, b)).substr(0, highlanes.size()), highlanes);
+}
+
+TEST_P(zmmhandworked, vpunpcklbw_and_vpunpckhbw_interleave_each_lane)
+{
+    checkinterleaves<64>(GetParam().set->vpunpcklbw, GetParam().set->vpunpckhbw);
+}
+
+TEST_P(zmmhandworked, storent_writes_its_64_bytes_alone)
+{
+    alignas(64) std::array<std::uint8_t, 192> memory;
+    memory.fill(0xee);
+    GetParam().set->storent(memory.data() + 64, counting<64>(0x80));
+    std::array<std::uint8_t, 192> expected;
+    expected.fill(0xee);
+    for (std::size_t i = 0; i < 64; ++i) {
+        expected[64 + i] = static_cast<std::uint8_t>(0x80 + i);
+    }
+    EXPECT_EQ(describe(memory), describe(expected));
 }
 
 TEST_P(ymmhandworked, vpshufb_stays_in_its_lane_and_zeroes_on_bit_7)
@@ -269,16 +367,7 @@ TEST_P(ymmhandworked, vpshufb_stays_in_its_lane_and_zeroes_on_bit_7)
 
 TEST_P(ymmhandworked, vpunpcklbw_and_vpunpckhbw_interleave_each_lane)
 {
-    const bytes32 a = counting<32>(0x00);
-    const bytes32 b = counting<32>(0x80);
-    EXPECT_EQ(describe(GetParam().set->vpunpcklbw(a, b)),
-              describe(bytes32{0x00, 0x80, 0x01, 0x81, 0x02, 0x82, 0x03, 0x83, 0x04, 0x84, 0x05,
-                               0x85, 0x06, 0x86, 0x07, 0x87, 0x10, 0x90, 0x11, 0x91, 0x12, 0x92,
-                               0x13, 0x93, 0x14, 0x94, 0x15, 0x95, 0x16, 0x96, 0x17, 0x97}));
-    EXPECT_EQ(describe(GetParam().set->vpunpckhbw(a, b)),
-              describe(bytes32{0x08, 0x88, 0x09, 0x89, 0x0a, 0x8a, 0x0b, 0x8b, 0x0c, 0x8c, 0x0d,
-                               0x8d, 0x0e, 0x8e, 0x0f, 0x8f, 0x18, 0x98, 0x19, 0x99, 0x1a, 0x9a,
-                               0x1b, 0x9b, 0x1c, 0x9c, 0x1d, 0x9d, 0x1e, 0x9e, 0x1f, 0x9f}));
+    checkinterleaves<32>(GetParam().set->vpunpcklbw, GetParam().set->vpunpckhbw);
 }
 
 TEST_P(ymmhandworked, loadu2x128_puts_low_in_the_lower_lane)
@@ -318,11 +407,6 @@ void checkhalves(std::array<std::uint8_t, n> (*load)(const std::uint8_t *, const
         written[3 + i] = static_cast<std::uint8_t>(0x80 + half + i);
     }
     EXPECT_EQ(describe(memory), describe(written));
-}
-
-TEST_P(zmmhandworked, loadu2x256_and_storeu2x256_keep_each_half_in_its_place)
-{
-    checkhalves<64>(GetParam().set->loadu2x256, GetParam().set->storeu2x256);
 }
 
 TEST_P(ymmhandworked, storeu2x128_keeps_each_half_in_its_place)
@@ -445,31 +529,38 @@ std::string zmmdiffers(const zmminstructions &native, const zmminstructions &por
 {
     std::mt19937 rng(64); // NOLINT(cert-msc51-cpp): a fixed seed, so failures repeat
     std::string d = affinediffers<64>(native.gf2p8affineqb, portable.gf2p8affineqb, rng);
-    for (std::uint64_t k :
-         {std::uint64_t{0}, ~std::uint64_t{0}, std::uint64_t{0xf0f0f0f0f0f0f0f0},
-          std::uint64_t{rng()} << 32 | rng(), std::uint64_t{rng()} << 32 | rng()}) {
-        for (unsigned imm : {0x00U, 0x5aU}) {
-            const bytes64 src = randombytes<64>(rng);
-            const bytes64 x = randombytes<64>(rng);
-            const bytes64 a = randombytes<64>(rng);
-            const auto i = static_cast<std::uint8_t>(imm);
-            d += differ(native.gf2p8affineqbmasked(src, k, x, a, i),
-                        portable.gf2p8affineqbmasked(src, k, x, a, i),
-                        "masked by " + std::to_string(k) + ", imm " + std::to_string(imm) +
-                            ", src " + describe(src) + ", x " + describe(x) + ", matrix " +
-                            describe(a));
-        }
-    }
     for (unsigned first = 0; first < 256 && d.empty(); ++first) {
         const bytes64 a = randombytes<64>(rng);
-        const bytes64 idx = spread<64>(first);
         const bytes64 b = randombytes<64>(rng);
+        const bytes64 idx = spread<64>(first);
+        const auto imm = static_cast<std::uint8_t>(first);
+        const std::string operands = describe(a) + " and " + describe(b);
         d = differ(native.vpermt2b(a, idx, b), portable.vpermt2b(a, idx, b),
-                   "vpermt2b of " + describe(a) + ", index " + describe(idx) + ", " + describe(b));
+                   "vpermt2b of " + describe(a) + ", index " + describe(idx) + ", " + describe(b)) +
+            differ(native.vpermb(idx, a), portable.vpermb(idx, a),
+                   "vpermb of index " + describe(idx) + ", " + describe(a)) +
+            differ(native.vpblendmq(imm, a, b), portable.vpblendmq(imm, a, b),
+                   "vpblendmq by " + std::to_string(first) + " of " + operands) +
+            differ(native.vshufi64x2(a, b, imm), portable.vshufi64x2(a, b, imm),
+                   "vshufi64x2 by " + std::to_string(first) + " of " + operands);
     }
-    for (std::size_t at = 0; at < 16 && d.empty(); ++at) {
-        d = halvesdiffer<64>(native.loadu2x256, portable.loadu2x256, native.storeu2x256,
-                             portable.storeu2x256, at, rng);
+    for (int round = 0; round < 100 && d.empty(); ++round) {
+        const bytes64 a = randombytes<64>(rng);
+        const bytes64 b = randombytes<64>(rng);
+        const std::string operands = describe(a) + " and " + describe(b);
+        d = differ(native.vpunpcklbw(a, b), portable.vpunpcklbw(a, b),
+                   "vpunpcklbw of " + operands) +
+            differ(native.vpunpckhbw(a, b), portable.vpunpckhbw(a, b),
+                   "vpunpckhbw of " + operands) +
+            differ(native.vpunpcklqdq(a, b), portable.vpunpcklqdq(a, b),
+                   "vpunpcklqdq of " + operands) +
+            differ(native.vpunpckhqdq(a, b), portable.vpunpckhqdq(a, b),
+                   "vpunpckhqdq of " + operands);
+        alignas(64) std::array<std::uint8_t, 128> memory = randombytes<128>(rng);
+        alignas(64) std::array<std::uint8_t, 128> stored = memory;
+        native.storent(memory.data() + 64, a);
+        portable.storent(stored.data() + 64, a);
+        d += differ(memory, stored, "storent of " + describe(a));
     }
     return d;
 }

@@ -144,6 +144,9 @@ bytes randombytes(std::mt19937 &rng, std::size_t n)
 
 constexpr std::size_t widths[] = {1, 2, 4, 8};
 
+// Elements in the largest block any method transposes at once.
+constexpr std::size_t largestblock = 1024;
+
 std::vector<const bitplanes::method *> provenmethods()
 {
     std::vector<const bitplanes::method *> all;
@@ -198,7 +201,7 @@ TEST_P(proven, large_counts_every_width)
 TEST_P(proven, unaligned_at_every_offset)
 {
     std::mt19937 rng(63); // NOLINT(cert-msc51-cpp): a fixed seed, so failures repeat
-    constexpr std::size_t count = bitplanes::maxblock + 37;
+    constexpr std::size_t count = largestblock + 37;
     for (std::size_t width : widths) {
         for (std::size_t offset = 0; offset < 64; ++offset) {
             ASSERT_EQ(roundtrip(method(), randombytes(rng, count * width), width, offset,
@@ -213,7 +216,7 @@ TEST_P(proven, unaligned_at_every_offset)
 // element once.
 TEST_P(proven, moves_every_bit_of_a_block_to_its_plane)
 {
-    const std::size_t count = method().block;
+    const std::size_t count = largestblock;
     for (unsigned round = 0; round < 16; ++round) {
         bytes elements(2 * count);
         for (std::size_t n = 0; n < count; ++n) {

@@ -3,24 +3,9 @@
 #include "blocks.h"
 #include "gfni.h"
 #include "gfniops.h"
+#include "legacy.h"
 
 namespace {
-
-struct zmmkernel {
-    static constexpr std::size_t count = 512;
-    static void forward(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
-                        std::uint8_t *planes1, std::size_t stride1)
-    {
-        bitplanes::gfni::zmm::forward<bitplanes::gfniops::portable512>(elements, planes0, stride0,
-                                                                       planes1, stride1);
-    }
-    static void inverse(const std::uint8_t *planes0, std::size_t stride0,
-                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
-    {
-        bitplanes::gfni::zmm::inverse<bitplanes::gfniops::portable512>(planes0, stride0, planes1,
-                                                                       stride1, elements);
-    }
-};
 
 struct ymmkernel {
     static constexpr std::size_t count = 256;
@@ -42,13 +27,14 @@ struct ymmkernel {
 
 const bitplanes::method &portablegfniavx512()
 {
-    static constexpr bitplanes::method m = bitplanes::blocks::makemethod<zmmkernel>(
-        "portable-gfni-avx512", bitplanes::runsalways, "nothing");
+    static constexpr bitplanes::method m =
+        bitplanes::blocks::makemethod<bitplanes::gfni::zmm::form<bitplanes::gfniops::portable512>>(
+            "portable-gfni-avx512", bitplanes::runsalways, "nothing");
     return m;
 }
 const bitplanes::method &portablegfniavx2()
 {
-    static constexpr bitplanes::method m = bitplanes::blocks::makemethod<ymmkernel>(
+    static constexpr bitplanes::method m = bitplanes::legacy::makemethod<ymmkernel>(
         "portable-gfni-avx2", bitplanes::runsalways, "nothing");
     return m;
 }

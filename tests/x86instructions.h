@@ -17,12 +17,17 @@ using bytes64 = std::array<std::uint8_t, 64>;
 
 // Those of the form on 64-byte registers (AVX-512 with VBMI).
 struct zmminstructions {
-    bytes64 (*loadu2x256)(const std::uint8_t *high, const std::uint8_t *low);
-    void (*storeu2x256)(std::uint8_t *high, std::uint8_t *low, const bytes64 &v);
+    bytes64 (*vpermb)(const bytes64 &idx, const bytes64 &a);
     bytes64 (*vpermt2b)(const bytes64 &a, const bytes64 &idx, const bytes64 &b);
+    bytes64 (*vpblendmq)(std::uint8_t k, const bytes64 &a, const bytes64 &b);
+    bytes64 (*vpunpcklbw)(const bytes64 &a, const bytes64 &b);
+    bytes64 (*vpunpckhbw)(const bytes64 &a, const bytes64 &b);
+    bytes64 (*vpunpcklqdq)(const bytes64 &a, const bytes64 &b);
+    bytes64 (*vpunpckhqdq)(const bytes64 &a, const bytes64 &b);
+    bytes64 (*vshufi64x2)(const bytes64 &a, const bytes64 &b, std::uint8_t imm);
     bytes64 (*gf2p8affineqb)(const bytes64 &x, const bytes64 &a, std::uint8_t imm);
-    bytes64 (*gf2p8affineqbmasked)(const bytes64 &src, std::uint64_t k, const bytes64 &x,
-                                   const bytes64 &a, std::uint8_t imm);
+    // Stores v at p, on a 64-byte boundary, past the caches, then fences.
+    void (*storent)(std::uint8_t *p, const bytes64 &v);
 };
 
 // Those of the form on 32-byte registers (AVX2).
@@ -78,22 +83,36 @@ constexpr zmminstructions zmminstructionsof()
 {
     using on = onbytes<ops, 64>;
     return {
-        [](const std::uint8_t *high, const std::uint8_t *low) {
-            return on::out(ops::loadu2x256(high, low));
-        },
-        [](std::uint8_t *high, std::uint8_t *low, const bytes64 &v) {
-            ops::storeu2x256(high, low, on::in(v));
+        [](const bytes64 &idx, const bytes64 &a) {
+            return on::out(ops::vpermb(on::in(idx), on::in(a)));
         },
         [](const bytes64 &a, const bytes64 &idx, const bytes64 &b) {
             return on::out(ops::vpermt2b(on::in(a), on::in(idx), on::in(b)));
         },
-        on::gf2p8affineqb,
-        [](const bytes64 &src, std::uint64_t k, const bytes64 &x, const bytes64 &a,
-           std::uint8_t imm) {
+        [](std::uint8_t k, const bytes64 &a, const bytes64 &b) {
+            return on::out(ops::vpblendmq(k, on::in(a), on::in(b)));
+        },
+        [](const bytes64 &a, const bytes64 &b) {
+            return on::out(ops::ziplo(on::in(a), on::in(b)));
+        },
+        [](const bytes64 &a, const bytes64 &b) {
+            return on::out(ops::ziphi(on::in(a), on::in(b)));
+        },
+        [](const bytes64 &a, const bytes64 &b) {
+            return on::out(ops::vpunpcklqdq(on::in(a), on::in(b)));
+        },
+        [](const bytes64 &a, const bytes64 &b) {
+            return on::out(ops::vpunpckhqdq(on::in(a), on::in(b)));
+        },
+        [](const bytes64 &a, const bytes64 &b, std::uint8_t imm) {
             return withimmediate(imm, [&](auto c) {
-                return on::out(ops::template gf2p8affineqbmasked<decltype(c)::value>(
-                    on::in(src), k, on::in(x), on::in(a)));
+                return on::out(ops::template vshufi64x2<decltype(c)::value>(on::in(a), on::in(b)));
             });
+        },
+        on::gf2p8affineqb,
+        [](std::uint8_t *p, const bytes64 &v) {
+            ops::storent(p, on::in(v));
+            ops::fence();
         },
     };
 }
