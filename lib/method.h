@@ -51,12 +51,26 @@ const method &neonmethod();
 const method &simd128method();
 
 // What the processor has, asked at run time (features.cpp, built for the
-// processor's baseline, so that it runs wherever the library loads).
+// processor's baseline, so that it runs wherever the library loads). Each
+// has... test asks for the features of its row of the requirements below.
 bool runsalways();
 bool hasavx2();
 bool hasgfniavx2();
 bool hasgfniavx512();
 bool hasneon();
+
+// What a method needs of the processor beyond the build's baseline: the
+// features its file is built for (-mNAME, -mfpu=NAME), named as those flags
+// and /proc/cpuinfo name them, and the test that is its runs. One row for
+// each method of this processor, i = 0 to requirementcount() - 1; the tests
+// hold each method to its row, and its row to its file's flags.
+struct requirement {
+    const char *method;
+    bool (*runs)();
+    const char *features[4]; // as many as it needs, the rest null
+};
+std::size_t requirementcount();
+const requirement &requirementat(std::size_t i);
 
 // The kernels of the vector methods, each on 256 16-bit elements (512
 // bytes; the AVX-512 one on 512, 1024 bytes) at elements: plane row 8b + k

@@ -1,11 +1,15 @@
 // The calls of bitplanes.h as a program makes them: the planes' size, the
 // errors in the header's order of precedence, each call that fails writing
-// nothing, their messages, and the method chosen for this processor.
+// nothing, their messages, and the method chosen for this processor; and
+// what each method asks of the processor.
 
 #include "bitplanes.h"
+#include "libraryfiles.h"
+#include "method.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -51,8 +55,8 @@ constexpr std::ptrdiff_t null = -1;
 
 struct errorcase {
     const char *what;
-    std::ptrdiff_t input;  // elements to transpose, planes to untranspose
-    std::ptrdiff_t output; // planes to transpose into, elements to untranspose into
+    std::ptrdiff_t elements; // those to transpose, or to untranspose into
+    std::ptrdiff_t planes;   // those to transpose into, or to untranspose
     std::size_t count;
     std::size_t width;
     std::size_t size; // of the planes
@@ -60,7 +64,8 @@ struct errorcase {
 };
 
 // In the header's order: when more than one error applies, the first of its
-// list is returned. 16 16-bit elements take 32 bytes, as do their planes.
+// list is returned. 16 16-bit elements take 32 bytes, as do their planes; one
+// takes 2 bytes, and its planes 16, whose padding the elements may not share.
 const errorcase errorcases[] = {
     {"width 3", 0, 512, 16, 3, 1024, BITPLANES_ERROR_WIDTH},
     {"width 0", 0, 512, 16, 0, 1024, BITPLANES_ERROR_WIDTH},
@@ -71,20 +76,23 @@ const errorcase errorcases[] = {
     {"planes' bytes overflow", 0, 512, SIZE_MAX, 1, 1024, BITPLANES_ERROR_OVERFLOW},
     {"an overflow before a null pointer and no room", null, null, SIZE_MAX, 8, 0,
      BITPLANES_ERROR_OVERFLOW},
-    {"null input", null, 512, 16, 2, 1024, BITPLANES_ERROR_NULL},
-    {"null output", 0, null, 16, 2, 1024, BITPLANES_ERROR_NULL},
+    {"null elements", null, 512, 16, 2, 1024, BITPLANES_ERROR_NULL},
+    {"null planes", 0, null, 16, 2, 1024, BITPLANES_ERROR_NULL},
     {"a null pointer before no room", null, 512, 16, 2, 0, BITPLANES_ERROR_NULL},
     {"planes a byte short", 0, 512, 16, 2, 31, BITPLANES_ERROR_SIZE},
     {"planes of no bytes", 0, 512, 1, 2, 0, BITPLANES_ERROR_SIZE},
+    {"one element's planes a byte short", 0, 512, 1, 2, 15, BITPLANES_ERROR_SIZE},
     {"planes short before overlapping", 0, 16, 16, 2, 31, BITPLANES_ERROR_SIZE},
-    {"output starting inside the input", 0, 8, 16, 2, 32, BITPLANES_ERROR_OVERLAP},
-    {"input starting inside the output", 8, 0, 16, 2, 32, BITPLANES_ERROR_OVERLAP},
-    {"output's last byte the input's first", 31, 0, 16, 2, 32, BITPLANES_ERROR_OVERLAP},
-    {"input's last byte the output's first", 0, 31, 16, 2, 32, BITPLANES_ERROR_OVERLAP},
+    {"planes starting inside the elements", 0, 8, 16, 2, 32, BITPLANES_ERROR_OVERLAP},
+    {"elements starting inside the planes", 8, 0, 16, 2, 32, BITPLANES_ERROR_OVERLAP},
+    {"planes' last byte the elements' first", 31, 0, 16, 2, 32, BITPLANES_ERROR_OVERLAP},
+    {"elements' last byte the planes' first", 0, 31, 16, 2, 32, BITPLANES_ERROR_OVERLAP},
     {"the same bytes", 0, 0, 16, 2, 32, BITPLANES_ERROR_OVERLAP},
+    {"one element in its planes' padding", 8, 0, 1, 2, 16, BITPLANES_ERROR_OVERLAP},
     {"room beyond the planes over the elements", 512, 0, 16, 2, 1024, BITPLANES_OK},
-    {"output right after the input", 0, 32, 16, 2, 32, BITPLANES_OK},
-    {"input right after the output", 32, 0, 16, 2, 32, BITPLANES_OK},
+    {"planes right after the elements", 0, 32, 16, 2, 32, BITPLANES_OK},
+    {"elements right after the planes", 32, 0, 16, 2, 32, BITPLANES_OK},
+    {"one element right after its planes' padding", 16, 0, 1, 2, 16, BITPLANES_OK},
     {"no elements and null pointers", null, null, 0, 2, 0, BITPLANES_OK},
 };
 
@@ -92,22 +100,23 @@ class errors : public testing::TestWithParam<errorcase> {
 protected:
     static constexpr std::uint8_t canary = 0xa5;
 
-    // Runs f on the case's pointers into a buffer of canaries with random
-    // bytes where the input is; returns what f returned, and whether a byte
-    // outside the input (the output's, or any other) changed.
+    // Runs f on the case's pointers to the elements and the planes, into a
+    // buffer of canaries with random bytes where input (the one of them f
+    // reads) is; returns what f returned, and whether a byte outside the
+    // input (the output's, or any other) changed.
     template <class F>
-    std::pair<int, bool> run(F f) const
+    std::pair<int, bool> run(std::ptrdiff_t input, F f) const
     {
         const errorcase &c = GetParam();
         std::vector<std::uint8_t> memory(2048, canary);
-        if (c.input != null) {
+        if (input != null) {
             for (std::size_t i = 0; i < 32; ++i) {
-                memory[static_cast<std::size_t>(c.input) + i] = static_cast<std::uint8_t>(7 * i);
+                memory[static_cast<std::size_t>(input) + i] = static_cast<std::uint8_t>(7 * i);
             }
         }
         const std::vector<std::uint8_t> before = memory;
         auto at = [&](std::ptrdiff_t p) { return p == null ? nullptr : memory.data() + p; };
-        const int result = f(at(c.input), at(c.output));
+        const int result = f(at(c.elements), at(c.planes));
         return {result, memory != before};
     }
 };
@@ -120,9 +129,10 @@ void PrintTo(const errorcase &c, std::ostream *os)
 TEST_P(errors, transpose_returns_the_first_and_writes_nothing_on_failure)
 {
     const errorcase &c = GetParam();
-    const auto [result, written] = run([&](std::uint8_t *in, std::uint8_t *out) {
-        return bitplanes_transpose(in, c.count, c.width, out, c.size);
-    });
+    const auto [result, written] =
+        run(c.elements, [&](std::uint8_t *elements, std::uint8_t *planes) {
+            return bitplanes_transpose(elements, c.count, c.width, planes, c.size);
+        });
     EXPECT_EQ(result, c.result);
     if (c.result != BITPLANES_OK || c.count == 0) {
         EXPECT_FALSE(written) << "a call that returned " << result << " wrote";
@@ -134,8 +144,8 @@ TEST_P(errors, transpose_returns_the_first_and_writes_nothing_on_failure)
 TEST_P(errors, untranspose_returns_the_first_and_writes_nothing_on_failure)
 {
     const errorcase &c = GetParam();
-    const auto [result, written] = run([&](std::uint8_t *in, std::uint8_t *out) {
-        return bitplanes_untranspose(in, c.size, c.count, c.width, out);
+    const auto [result, written] = run(c.planes, [&](std::uint8_t *elements, std::uint8_t *planes) {
+        return bitplanes_untranspose(planes, c.size, c.count, c.width, elements);
     });
     EXPECT_EQ(result, c.result);
     if (c.result != BITPLANES_OK || c.count == 0) {
@@ -170,10 +180,41 @@ TEST(strerror, says_what_each_result_means_and_nothing_of_others)
     }
 }
 
+// The flags of the processor the tests run on, asked independently of the
+// library: those an emulator's test names (BITPLANES_CPU_FLAGS: under
+// qemu-user /proc/cpuinfo is this machine's, not the emulated processor's),
+// or those the kernel lists in /proc/cpuinfo.
+std::set<std::string> cpuflags()
+{
+    std::string listed;
+    if (const char *named = std::getenv("BITPLANES_CPU_FLAGS"); named != nullptr) {
+        listed = named;
+    } else {
+        std::ifstream cpuinfo("/proc/cpuinfo");
+        for (std::string line; std::getline(cpuinfo, line);) {
+            if (line.rfind("flags", 0) == 0) {
+                listed = line.substr(line.find(':') + 1);
+                break;
+            }
+        }
+    }
+    std::istringstream words(listed);
+    std::set<std::string> flags;
+    for (std::string flag; words >> flag;) {
+        flags.insert(flag);
+    }
+    return flags;
+}
+
+bool hasall(const std::set<std::string> &flags, const std::set<std::string> &features)
+{
+    return std::includes(flags.begin(), flags.end(), features.begin(), features.end());
+}
+
 // The method this processor should run, asked independently of the library:
 // named by the test's environment (the ARM builds run these tests on
 // processors with and without NEON), or by the build, or on x86-64 read off
-// the flags the kernel lists in /proc/cpuinfo.
+// the processor's flags.
 std::string expectedmethod()
 {
     if (const char *named = std::getenv("BITPLANES_EXPECTED_METHOD"); named != nullptr) {
@@ -183,38 +224,116 @@ std::string expectedmethod()
     if (built != "cpuinfo") {
         return built;
     }
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    std::string line;
-    std::set<std::string> flags;
-    while (std::getline(cpuinfo, line)) {
-        if (line.rfind("flags", 0) == 0) {
-            std::istringstream words(line.substr(line.find(':') + 1));
-            for (std::string flag; words >> flag;) {
-                flags.insert(flag);
-            }
-            break;
-        }
-    }
-    auto has = [&](std::initializer_list<const char *> all) {
-        for (const char *f : all) {
-            if (flags.count(f) == 0) {
-                return false;
-            }
-        }
-        return true;
-    };
-    if (has({"gfni", "avx512f", "avx512bw", "avx512vbmi"})) {
+    const std::set<std::string> flags = cpuflags();
+    if (hasall(flags, {"gfni", "avx512f", "avx512bw", "avx512vbmi"})) {
         return "gfni-avx512";
     }
-    if (has({"gfni", "avx2"})) {
+    if (hasall(flags, {"gfni", "avx2"})) {
         return "gfni-avx2";
     }
-    return has({"avx2"}) ? "avx2" : "sse2";
+    return hasall(flags, {"avx2"}) ? "avx2" : "sse2";
 }
 
 TEST(choice, is_the_fastest_method_the_processor_runs)
 {
     EXPECT_EQ(std::string(bitplanes_method()), expectedmethod());
 }
+
+// The library's row of what a method needs, or null.
+const bitplanes::requirement *rowof(const std::string &method)
+{
+    for (std::size_t i = 0; i < bitplanes::requirementcount(); ++i) {
+        if (method == bitplanes::requirementat(i).method) {
+            return &bitplanes::requirementat(i);
+        }
+    }
+    return nullptr;
+}
+
+std::set<std::string> featuresof(const bitplanes::requirement &row)
+{
+    std::set<std::string> features;
+    for (const char *feature : row.features) {
+        if (feature != nullptr) {
+            features.insert(feature);
+        }
+    }
+    return features;
+}
+
+// The features a file's compiler options enable: -mNAME and -mfpu=NAME enable
+// NAME, and -mtune= only schedules; an option of another kind is returned in
+// unread.
+std::set<std::string> enabled(const std::string &options, std::vector<std::string> &unread)
+{
+    std::istringstream words(options);
+    std::set<std::string> features;
+    for (std::string option; words >> option;) {
+        if (option.rfind("-mfpu=", 0) == 0) {
+            features.insert(option.substr(6));
+        } else if (option.rfind("-mtune=", 0) == 0) {
+            continue;
+        } else if (option.rfind("-m", 0) == 0 && option.find('=') == std::string::npos) {
+            features.insert(option.substr(2));
+        } else {
+            unread.push_back(option);
+        }
+    }
+    return features;
+}
+
+// Each method's runs is the test of its row, and its row asks for exactly the
+// features its file (named as the method is, without hyphens) is built for,
+// so that a method never runs on a processor without an instruction its file
+// may hold; the library's other files are built for the baseline.
+TEST(requirements, each_method_asks_for_what_its_file_is_built_for)
+{
+    std::set<std::string> methodfiles;
+    for (std::size_t i = 0; i < bitplanes::methodcount(); ++i) {
+        const bitplanes::method &m = bitplanes::methodat(i);
+        const bitplanes::requirement *row = rowof(m.name);
+        ASSERT_NE(row, nullptr) << m.name << " has no row of what it needs";
+        EXPECT_EQ(m.runs, row->runs) << m.name << " runs another test than its row's";
+        std::string file = m.name;
+        file.erase(std::remove(file.begin(), file.end(), '-'), file.end());
+        file += ".cpp";
+        methodfiles.insert(file);
+        const auto built = std::find_if(std::begin(libraryfiles), std::end(libraryfiles),
+                                        [&](const libraryfile &f) { return file == f.name; });
+        ASSERT_NE(built, std::end(libraryfiles)) << m.name << ": the library has no " << file;
+        std::vector<std::string> unread;
+        EXPECT_EQ(enabled(built->options, unread), featuresof(*row))
+            << m.name << ": " << file << " is built with \"" << built->options << "\"";
+        EXPECT_EQ(unread, std::vector<std::string>{}) << file << ": options this test cannot read";
+    }
+    for (const libraryfile &f : libraryfiles) {
+        std::vector<std::string> unread;
+        if (methodfiles.count(f.name) == 0) {
+            EXPECT_EQ(enabled(f.options, unread), std::set<std::string>{})
+                << f.name << " is no method's, but is built with \"" << f.options << "\"";
+            EXPECT_EQ(unread, std::vector<std::string>{})
+                << f.name << ": options this test cannot read";
+        }
+    }
+}
+
+#if defined(__x86_64__)
+// No method skips, or runs, but as the processor's flags say: each runs
+// exactly where the processor has every feature of its row.
+TEST(requirements, each_method_runs_where_the_processor_has_what_it_needs)
+{
+    const std::set<std::string> flags = cpuflags();
+    for (std::size_t i = 0; i < bitplanes::methodcount(); ++i) {
+        const bitplanes::method &m = bitplanes::methodat(i);
+        const bitplanes::requirement *row = rowof(m.name);
+        ASSERT_NE(row, nullptr) << m.name << " has no row of what it needs";
+        const bool has = hasall(flags, featuresof(*row));
+        EXPECT_EQ(m.runs(), has) << m.name
+                                 << (has ? " does not run, though the processor has "
+                                         : " runs, though the processor lacks some of ")
+                                 << m.needs;
+    }
+}
+#endif
 
 } // namespace

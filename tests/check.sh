@@ -296,16 +296,16 @@ wanted=$(packages $(missing $tools $(allneeds)))
 [ "$(id -u)" -eq 0 ] || wanted=""
 early=$(grep -vxF -f <(printf '%s\n' $late) <<<"$wanted" || true)
 # What a build of this machine looks for as it configures, beyond its own
-# needs: valgrind (memcheck's test) and libzstd-dev (the compression
-# example).
-configured="ninja-build valgrind libzstd-dev"
+# needs: valgrind (memcheck's test), libzstd-dev (the compression example)
+# and qemu-user (the library on older x86-64 processors).
+configured="ninja-build valgrind libzstd-dev qemu-user"
 first=$(grep -xF -f <(printf '%s\n' ${needs[host]} $configured) <<<"$early" || true)
 rest=$({
     for t in armhf aarch64 host-clang armhf-clang aarch64-clang format tidy; do
         printf '%s\n' ${needs[$t]}
     done
     echo llvm
-} | grep -vxF -f <(printf '%s\n' ${needs[host]}) | grep -xF -f - <(printf '%s\n' $early) || true)
+} | grep -vxF -f <(printf '%s\n' ${needs[host]} $configured) | grep -xF -f - <(printf '%s\n' $early) || true)
 suitetools=$(grep -vxF -f <(printf '%s\n' $first $rest) <<<"$early" || true)
 if [ -n "$wanted" ]; then
     echo "== installing: $(echo $wanted)"

@@ -8,7 +8,9 @@
 # run says (the memcheck verdict, those reasons). A failed test fails the run;
 # so does each of these, named as a failed step: a build that fails, a suite
 # in which CTest finds no test (it fails with no failed test), a target that
-# prints other bytes, and an error in the script itself.
+# prints other bytes, a configure preset that the script neither tests nor
+# builds, the host suite's memcheck without its verdict, and an error in the
+# script itself.
 # Usage: checkcases.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -117,6 +119,25 @@ exits 1
 ends "$(counted $((count - 2)) 0)" "armhf.build portable.test wasm.output"
 unstopped
 verdict "a build fails, a suite has no test, a target prints other bytes"
+
+run noverdict:host
+exits 1
+ends "$(counted "$count" 0)" "memcheck"
+says "== memcheck: the host suite's program.memcheck_finds_nothing printed no verdict (build/logs/host.junit.xml)"
+unstopped
+verdict "the memcheck test passes without its verdict"
+
+# A configure preset in neither of the script's lists.
+presets=$tree/CMakePresets.json
+cp "$presets" "$work/presets.json"
+cmake -DIN="$here/../CMakePresets.json" -DOUT="$presets" -DSTRAY=stray -P "$here/checkcases/presets.cmake"
+run ""
+exits 1
+ends "$(counted "$count" 0)" "presets"
+says "CMakePresets.json has the preset stray, which tests/check.sh neither tests nor builds:"
+unstopped
+verdict "a configure preset that the script neither tests nor builds"
+cp "$work/presets.json" "$presets"
 
 run git
 exits 1

@@ -108,8 +108,8 @@ pcfile=$(find "$prefix" -name bitplanes.pc)
 export PKG_CONFIG_LIBDIR=${pcfile%/*}
 pc() { "$pkgconfig" "$@" bitplanes; }
 libdir=$(pc --variable=libdir)
-[[ "$libdir" == "$prefix"/lib* ]] ||
-    fault "pkg-config's libdir is $libdir, outside $prefix"
+[ "$libdir" = "${pcfile%/pkgconfig/*}" ] && [ -e "$libdir/libbitplanes.so" ] ||
+    fault "pkg-config's libdir is $libdir, not ${pcfile%/pkgconfig/*}, where the library is"
 read -ra flags <<<"$(pc --cflags --libs)"
 read -ra static <<<"$(pc --static --cflags --libs)"
 mkdir "$work/pc"

@@ -20,6 +20,14 @@ if(TARGET libbitplanes AND BITPLANES_PACKAGE_CHECK)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/consumer.sh ${PROJECT_BINARY_DIR} "${consumercc}"
                    "${consumercxx}" ${CMAKE_READELF} ${toolchain} ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_tests_properties(library.consumer PROPERTIES SKIP_RETURN_CODE 77)
+  # That check itself, with stand-ins for the tools it reads; once is
+  # enough, on this machine's build.
+  if(hostbuild)
+    add_test(NAME library.consumer.cases
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/consumercases.sh ${PROJECT_BINARY_DIR}
+                     "${consumercc}" "${consumercxx}" ${CMAKE_READELF})
+    set_tests_properties(library.consumer.cases PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
 endif()
 
 # The C++ one also built here, with the project's warnings and clang-tidy,
@@ -79,3 +87,8 @@ endif()
 add_test(NAME example.compress
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/compress.sh ${compress} ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(example.compress PROPERTIES SKIP_RETURN_CODE 77)
+# That check itself, on the example's output changed; on this machine's build.
+if(hostbuild AND TARGET bitplanes-compress)
+  add_test(NAME example.compress.cases COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/compresscases.sh ${compress})
+  set_tests_properties(example.compress.cases PROPERTIES SKIP_RETURN_CODE 77)
+endif()

@@ -6,13 +6,16 @@
 #     library, the build's own, stripped, for the package's architecture, in
 #     Debian's multiarch directory, and its SONAME link; Depends read off it
 #     (dpkg-shlibdeps' answer, where it can read it); a symbols file that
-#     lists exactly the symbols the library exports, a shlibs file and the
-#     trigger that rebuilds the library cache; and what a program built
-#     against it gets as its Depends from dpkg-shlibdeps;
+#     lists exactly the symbols the library exports and names
+#     libbitplanes-dev as the package a build depends on for them, a shlibs
+#     file and the trigger that rebuilds the library cache; and what a
+#     program built against it gets as its Depends from dpkg-shlibdeps;
 #   libbitplanes-dev: exactly the header as in the source, the link
-#     libbitplanes.so, the build's static library, the CMake package, a
-#     bitplanes.pc for /usr and the manual page, linked under each call's
-#     name, which must be clean; Depends on libbitplanes1 of its version.
+#     libbitplanes.so, the build's static library, the CMake package, whose
+#     version file takes a request for the header's major version and
+#     refuses the majors either side, a bitplanes.pc for /usr at the
+#     header's version and the manual page, linked under each call's name,
+#     which must be clean; Depends on libbitplanes1 of its version.
 # Both: the copyright file and changelog Debian asks for, gzipped files
 # without a name or a time in their header, Source: bitplanes, the version
 # of the program's package, and no error or warning from lintian.
@@ -63,8 +66,10 @@ soname=$("$readelf" -d "$library" | sed -nE 's/.*\(SONAME\).*\[(.*)\]$/\1/p')
 # Debian's name for the package of libNAME.so.N: libNAMEN.
 runtime=$(sed -E 's/\.so\.([0-9]+)$/\1/' <<<"$soname")
 [[ "$soname" =~ ^libbitplanes\.so\.[0-9]+$ ]] || fault "the library's SONAME is \"$soname\""
-# The calls bitplanes.h declares.
+# The calls bitplanes.h declares, and its version, MAJOR.MINOR.PATCH.
 calls=$(sed -nE 's/^BITPLANES_API .*[ *](bitplanes_[a-z_]+)\(.*/\1/p' "$source/lib/include/bitplanes.h" | sort)
+headerversion=$(sed -nE 's/^#define BITPLANES_VERSION_(MAJOR|MINOR|PATCH) ([0-9]+)$/\2/p' \
+    "$source/lib/include/bitplanes.h" | paste -sd .)
 
 # check PACKAGE SECTION FILES...: the package's fields and exactly its files
 # (directories aside), then unpacks it into $work/PACKAGE.
@@ -120,6 +125,10 @@ if check "$runtime" libs "$libdir/$soname" "$libdir/${library##*/}"; then
     else
         [ "$(head -1 "$symbols")" = "$soname $runtime #MINVER#" ] ||
             fault "$runtime: the symbols file starts \"$(head -1 "$symbols")\", not \"$soname $runtime #MINVER#\""
+        # So that dpkg-shlibdeps gives a package built against the library
+        # at least the version of libbitplanes-dev it was built with.
+        grep -qxF '* Build-Depends-Package: libbitplanes-dev' "$symbols" ||
+            fault "$runtime: its symbols file has no line \"* Build-Depends-Package: libbitplanes-dev\""
         listed=$(sed -nE 's/^ ([^ ]+) .*/\1/p' "$symbols" | sort)
         [ "$listed" = "$exported" ] || fault "$runtime: its symbols file lists
 $listed
@@ -181,6 +190,37 @@ if check libbitplanes-dev libdevel usr/include/bitplanes.h "$libdir"/{libbitplan
     grep -qx 'prefix=/usr' "$root/$libdir/pkgconfig/bitplanes.pc" &&
         grep -qxF "libdir=\${prefix}/lib/$multiarch" "$root/$libdir/pkgconfig/bitplanes.pc" ||
         fault "libbitplanes-dev: bitplanes.pc does not name /usr and lib/$multiarch"
+    pcversion=$(sed -n 's/^Version: //p' "$root/$libdir/pkgconfig/bitplanes.pc")
+    [ "$pcversion" = "$headerversion" ] ||
+        fault "libbitplanes-dev: bitplanes.pc says version \"$pcversion\", the header $headerversion"
+    # What the version file answers find_package(bitplanes REQUEST): TRUE
+    # where it takes the package.
+    cat >"$work/request.cmake" <<'END'
+string(REGEX MATCHALL "[0-9]+" parts "${PACKAGE_FIND_VERSION}")
+list(LENGTH parts PACKAGE_FIND_VERSION_COUNT)
+list(APPEND parts 0 0 0 0)
+foreach(part MAJOR MINOR PATCH TWEAK)
+  list(POP_FRONT parts PACKAGE_FIND_VERSION_${part})
+endforeach()
+include(${VERSIONFILE})
+message("${PACKAGE_VERSION_COMPATIBLE}")
+END
+    answer() {
+        cmake -DVERSIONFILE="$root/$libdir/cmake/bitplanes/bitplanesConfigVersion.cmake" \
+            -DPACKAGE_FIND_VERSION="$1" -P "$work/request.cmake" 2>&1
+    }
+    major=${headerversion%%.*}
+    for request in "$major" "$headerversion" "$((major - 1))" "$((major + 1))"; do
+        want=FALSE
+        [ "${request%%.*}" != "$major" ] || want=TRUE
+        said=$(answer "$request")
+        [ "$said" = "$want" ] ||
+            fault "libbitplanes-dev: the CMake package's version file says \"$said\" to a request for $request, where version $headerversion should say $want"
+    done
+    echo "bitplanes.pc: version $pcversion; the CMake package's version file: $(for request in \
+        "$major" "$headerversion" "$((major - 1))" "$((major + 1))"; do
+        printf '%s %s, ' "$request" "$(answer "$request")"
+    done | sed 's/, $//')"
     "$here"/manpage.sh "$root/$man/bitplanes.3.gz" >/dev/null ||
         fault "libbitplanes-dev: the manual page is not clean"
 fi

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Checks librarypackage.sh itself: it passes this build's packages, and
 # fails, saying why, the packages rebuilt with a known fault: a call left out
-# of the symbols file, a symbol dated after the package, no shlibs file, no
-# ldconfig trigger, libbitplanes-dev without its Depends, the link
-# libbitplanes.so in libbitplanes1, a manual page link left out, a
-# bitplanes.pc for /usr/local, an unstripped library, the packages labelled
-# for another architecture.
+# of the symbols file, a symbol dated after the package, a symbols file
+# without its Build-Depends-Package, no shlibs file, no ldconfig trigger,
+# libbitplanes-dev without its Depends, the link libbitplanes.so in
+# libbitplanes1, a manual page link left out, a bitplanes.pc for /usr/local
+# and one of another version, a CMake package that takes any newer version
+# than the one asked for, an unstripped library, the packages labelled for
+# another architecture.
 # The faults are its own checks' to find: lintian, which it also runs, is
 # left out of them.
 # Skipped (exit 77) where librarypackage.sh is.
@@ -66,6 +68,8 @@ expect "bitplanes_version left out of the symbols file" "its symbols file lists"
     "sed -i '/bitplanes_version@Base/d' runtime/DEBIAN/symbols" "$arch" "$@"
 expect "bitplanes_size dated 9.0.0 in the symbols file" "after the package's" \
     "sed -i 's/bitplanes_size@Base .*/bitplanes_size@Base 9.0.0/' runtime/DEBIAN/symbols" "$arch" "$@"
+expect "no Build-Depends-Package in the symbols file" "no line \"* Build-Depends-Package" \
+    "sed -i '/^\\* Build-Depends-Package:/d' runtime/DEBIAN/symbols" "$arch" "$@"
 expect "no shlibs file" "its shlibs file is not" "rm runtime/DEBIAN/shlibs" "$arch" "$@"
 expect "no ldconfig trigger" "no trigger to rebuild the library cache" \
     "rm runtime/DEBIAN/triggers" "$arch" "$@"
@@ -76,6 +80,17 @@ expect "no manual page under bitplanes_method" "libbitplanes-dev holds" \
     "$(drop dev usr/share/man/man3/bitplanes_method.3.gz)" "$arch" "$@"
 expect "bitplanes.pc for /usr/local" "bitplanes.pc does not name /usr" \
     "sed -i 's|^prefix=/usr\$|prefix=/usr/local|' dev/$lib/pkgconfig/bitplanes.pc" "$arch" "$@"
+expect "bitplanes.pc of version 9.9.9" "bitplanes.pc says version \"9.9.9\"" \
+    "sed -i 's/^Version: .*/Version: 9.9.9/' dev/$lib/pkgconfig/bitplanes.pc" "$arch" "$@"
+# The CMake package's version file, as CMake writes it for another
+# compatibility.
+cat >"$work/versionfile.cmake" <<'END'
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(${FILE} VERSION ${VERSION} COMPATIBILITY ${COMPATIBILITY})
+END
+expect "a CMake package that takes any newer version" "version file says \"TRUE\" to a request for 0" \
+    "cmake -DFILE=dev/$lib/cmake/bitplanes/bitplanesConfigVersion.cmake -DVERSION=$version \
+         -DCOMPATIBILITY=AnyNewerVersion -P $work/versionfile.cmake" "$arch" "$@"
 expect "the library unstripped" "the library is not the build's, stripped" \
     "cp $library runtime/$lib/" "$arch" "$@"
 # Labelled for another architecture, the files moved to its directory.

@@ -160,7 +160,8 @@ function checkExplained(shown, mapping, core, mine, step, where) {
 }
 
 // Steps of several passes and of every kind, the shift of the last pass
-// (which the compiler leaves out) among them, with their numbers in a block.
+// (which the compiler leaves out) and that of pass 1 (the first it can fold
+// into one from the loaded vector) among them, with their numbers in a block.
 const MAPPED_STEPS = [
   { kind: "input" },
   { kind: "load" },
@@ -170,6 +171,7 @@ const MAPPED_STEPS = [
   { kind: "gather", key: "add3", pass: 4, vector: 3 },
   { kind: "gather", key: "add2", pass: 7, vector: 0 },
   { kind: "store", pass: 2 },
+  { kind: "vshr", pass: 1 },
   { kind: "vshr", pass: 5 },
   { kind: "vshr", pass: 7 },
 ].map((step) => ({

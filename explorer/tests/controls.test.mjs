@@ -330,8 +330,23 @@ describe("the explorer's controls", () => {
     const shown = await view(page);
     assert.deepEqual(shown.machine.current.includes(next), true, shown.position);
     assert.equal(await focused(), next);
+    // PageDown and PageUp move eight instructions at a time, Home and End to
+    // the first and the last, and none past them.
+    const from = buttons.indexOf(next);
+    for (const key of ["PageDown", "PageDown", "PageUp"]) {
+      await page.keyboard.press(key);
+    }
+    assert.equal(await focused(), buttons[from + 8]);
+    await page.keyboard.press("PageUp");
+    assert.equal(await focused(), buttons[from]);
     await page.keyboard.press("End");
     assert.equal(await focused(), buttons.at(-1));
+    await page.keyboard.press("PageDown");
+    assert.equal(await focused(), buttons.at(-1));
+    await page.keyboard.press("Home");
+    assert.equal(await focused(), buttons[0]);
+    await page.keyboard.press("PageUp");
+    assert.equal(await focused(), buttons[0]);
     await goTo(page, "#block=0&step=1");
   });
 

@@ -244,6 +244,77 @@ describe("the explorer's layout", () => {
     await resize(page, DESKTOP);
   });
 
+  test("draws the timeline's cycles and its ready cycle whole in the chart, in its axis, each on one line, the ready cycle under the others", async () => {
+    // Two steps of one instruction, whose ready cycle lies left of three
+    // quarters of the chart, its label centred on its line, and near its
+    // right edge, its label ending at its line; and one of two, with a cycle
+    // on the axis near its right edge.
+    const steps = [
+      "#block=0&step=3",
+      "#block=0&step=154&target=aarch64&core=cortex-a57",
+      "#block=0&pass=4&step=112&target=aarch64",
+    ];
+    const sides = new Set();
+    for (const viewport of [DESKTOP, PHONE]) {
+      await resize(page, viewport);
+      for (const hash of steps) {
+        await goTo(page, hash);
+        const { chart, axis, lines, labels } = await page.evaluate(() => {
+          const box = (node) => node.getBoundingClientRect().toJSON();
+          const range = document.createRange();
+          return {
+            chart: box(document.querySelector("#timeline .chart")),
+            axis: box(document.querySelector("#timeline .axis")),
+            lines: [...document.querySelectorAll("#timeline line.ready")].map(box),
+            labels: [...document.querySelectorAll("#timeline .axis span")].map((span) => {
+              range.selectNodeContents(span);
+              return {
+                text: span.textContent,
+                ready: span.classList.contains("ready"),
+                box: box(span),
+                lines: range.getClientRects().length,
+              };
+            }),
+          };
+        });
+        const where = `${viewport.width} px, ${hash}`;
+        const ready = labels.filter((label) => label.ready);
+        const cycles = labels.filter((label) => !label.ready);
+        assert.ok(cycles.length >= 2, where);
+        assert.equal(
+          ready.length,
+          lines.length === 1 ? 1 : 0,
+          `${where}: the ready cycle labelled`,
+        );
+        if (ready.length === 1) {
+          const x = lines[0].left + lines[0].width / 2;
+          sides.add((x - axis.left) / axis.width > 0.75 ? "right" : "left");
+          for (const { text, box } of cycles) {
+            assert.ok(
+              box.bottom <= ready[0].box.top + 0.5,
+              `${where}: "${ready[0].text}" under "${text}"`,
+            );
+          }
+        }
+        for (const { text, box, lines: rows } of labels) {
+          const inside =
+            box.left >= chart.left - 0.5 &&
+            box.right <= chart.right + 0.5 &&
+            box.top >= axis.top - 0.5 &&
+            box.bottom <= axis.bottom + 0.5;
+          assert.ok(
+            inside,
+            `${where}: "${text}" at ${JSON.stringify(box)}, the chart at ${JSON.stringify(chart)} ` +
+              `and its axis at ${JSON.stringify(axis)}`,
+          );
+          assert.equal(rows, 1, `${where}: "${text}" on one line`);
+        }
+      }
+    }
+    assert.deepEqual([...sides].sort(), ["left", "right"], "ready cycles either side of 3/4");
+    await resize(page, DESKTOP);
+  });
+
   test("at 1280 px puts the step in words on the first screen, right of the figure, in one place for every kind of step", async () => {
     const places = new Set();
     for (const n of [1, 2, 3, 5, 23, 24, 178]) {

@@ -8,6 +8,7 @@
 #   beside   the last test runs a ctest of its own on the build, as a reader
 #            might while the suite runs
 #   notests  CTest finds no test (CMakeLists.txt registers none)
+#   noverdict  program.memcheck_finds_nothing passes without its verdict line
 # Usage: standin.sh build|TEST PRESET BUILD-DIR
 set -eu
 what=$1
@@ -50,7 +51,11 @@ standin.gtestskips)
     printf '%s\n' "standin.cpp:1: Skipped" "the stand-in's processor lacks it" "[  SKIPPED ] standin.gtestskips"
     ;;
 program.memcheck_finds_nothing)
-    echo "exit status 0; 1 calloc, of 512 bytes, freed 1 time(s)"
+    if fault noverdict; then
+        echo "memcheck ran"
+    else
+        echo "exit status 0; 1 calloc, of 512 bytes, freed 1 time(s)"
+    fi
     ;;
 standin.beside)
     if fault beside; then ctest --test-dir "$dir" -R 'standin\.passes' -V >/dev/null; fi
