@@ -76,13 +76,16 @@ file(INSTALL DESTINATION \"${pcdir}\" TYPE FILE FILES \${pcbuild}/bitplanes.pc)
 file(REMOVE_RECURSE \${pcbuild})"
         COMPONENT development)
 
-# The manual page of section 3, gzipped as Debian ships them, and a link to
-# it under the name of each call that bitplanes.h declares, so that
-# man bitplanes_transpose finds it.
-configure_file(${PROJECT_SOURCE_DIR}/docs/bitplanes.3.in ${PROJECT_BINARY_DIR}/bitplanes.3 @ONLY)
+# The manual page of section 3, with the README's example, gzipped as Debian
+# ships them, and a link to it under the name of each call that bitplanes.h
+# declares, so that man bitplanes_transpose finds it.
+configure_file(${PROJECT_SOURCE_DIR}/docs/bitplanes.3.in ${PROJECT_BINARY_DIR}/bitplanes.3.in @ONLY)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man3/bitplanes.3.gz
-                   COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/bitplanes.3 > man3/bitplanes.3.gz
-                   DEPENDS ${PROJECT_BINARY_DIR}/bitplanes.3
+                   COMMAND awk -f ${PROJECT_SOURCE_DIR}/docs/manexample.awk
+                           ${PROJECT_SOURCE_DIR}/README.md bitplanes.3.in > bitplanes.3
+                   COMMAND gzip -9n -c bitplanes.3 > man3/bitplanes.3.gz
+                   DEPENDS ${PROJECT_BINARY_DIR}/bitplanes.3.in ${PROJECT_SOURCE_DIR}/README.md
+                           ${PROJECT_SOURCE_DIR}/docs/manexample.awk
                    WORKING_DIRECTORY ${PROJECT_BINARY_DIR} VERBATIM)
 add_custom_target(librarymanpage ALL DEPENDS ${PROJECT_BINARY_DIR}/man3/bitplanes.3.gz)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man3)

@@ -1,6 +1,6 @@
-# The library as its users get it: built against where cmake --install puts
-# it, packaged for Debian, described by its manual page and the README, and
-# used by the compression example. Included by tests/CMakeLists.txt.
+# The library as its users get it: installed as the README says, built
+# against where cmake --install puts it, packaged for Debian, described by
+# its manual page, and used by the compression example. Included by tests/CMakeLists.txt.
 
 # A user's C and C++ programs, built outside the tree with find_package and
 # with pkg-config, and run (through the emulator on a cross build): on the
@@ -35,20 +35,24 @@ bitplanes_warnings(bitplanes-consumer-cpp)
 add_test(NAME library.cpp_program
          COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:bitplanes-consumer-cpp>)
 
-# The README's example, built as the README shows, and the manual page:
-# clean, and declaring the calls as the header does.
+# The README's install and example, followed as written by an ordinary user
+# in a copy of the source; it builds its own, so once is enough.
+if(hostbuild)
+  add_test(NAME docs.readme_install_as_a_user
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/readmeinstall.sh ${PROJECT_SOURCE_DIR})
+  set_tests_properties(docs.readme_install_as_a_user PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+
+# The manual page: clean, and declaring the calls as the header does.
 if(NOT CMAKE_CROSSCOMPILING AND NOT BITPLANES_SANITIZE)
-  add_test(NAME docs.readme_library_example
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/readmeexample.sh ${PROJECT_SOURCE_DIR}/README.md
-                   ${PROJECT_BINARY_DIR})
   add_test(NAME docs.library_manpage
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/manpage.sh ${PROJECT_BINARY_DIR}/man3/bitplanes.3.gz)
   add_test(NAME docs.library_manpage_synopsis
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/librarysynopsis.sh
                    ${PROJECT_SOURCE_DIR}/lib/include/bitplanes.h
                    ${PROJECT_BINARY_DIR}/man3/bitplanes.3.gz)
-  set_tests_properties(docs.readme_library_example docs.library_manpage
-                       docs.library_manpage_synopsis PROPERTIES SKIP_RETURN_CODE 77)
+  set_tests_properties(docs.library_manpage docs.library_manpage_synopsis
+                       PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 
 # The packages libbitplanes1 and libbitplanes-dev, on the builds that package;
