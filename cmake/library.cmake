@@ -1,8 +1,8 @@
 # Installing libbitplanes as C libraries are installed on Debian: the shared
 # library and its SONAME link (component library), and for building against
 # it (component development) the header, the link libbitplanes.so, the static
-# library, a CMake package and a pkg-config file, and the manual pages of
-# section 3. cmake/package.cmake makes them the packages libbitplanes1 and
+# library, a CMake package and a pkg-config file, the manual pages of section
+# 3 and the library's guide. cmake/package.cmake makes them the packages libbitplanes1 and
 # libbitplanes-dev.
 
 # The libraries in Debian's multiarch directory (lib/x86_64-linux-gnu, ...),
@@ -99,6 +99,14 @@ foreach(declaration IN LISTS declarations)
 endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/man3/bitplanes.3.gz ${manlinks}
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
+# The library's guide, docs/library.md, as the README of libbitplanes-dev's
+# documentation, with the page it links (tests/installedlinks.sh checks
+# that its links hold).
+install(FILES ${PROJECT_SOURCE_DIR}/docs/library.md
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libbitplanes-dev RENAME README.md
+        COMPONENT development)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/methods.md
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libbitplanes-dev COMPONENT development)
 
 # The Debian packages libbitplanes1 and libbitplanes-dev, made with the
 # program's (cmake/package.cmake), each with the copyright file and the
@@ -112,8 +120,13 @@ set(runtimepackage libbitplanes${soversion})
 list(APPEND CPACK_COMPONENTS_ALL library development)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${runtimepackage})
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libbitplanes-dev)
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_SOURCE bitplanes)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SOURCE bitplanes)
+# Multi-Arch: same, so that the packages of several architectures install
+# side by side, as a cross build needs: every file the architectures share
+# is the same in each, and the rest lie in the multiarch directory. cpack
+# writes no such field; it is given after Source's value, on a line of its
+# own.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SOURCE "bitplanes\nMulti-Arch: same")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SOURCE "bitplanes\nMulti-Arch: same")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${runtimepackage} (= ${PROJECT_VERSION})")

@@ -74,6 +74,20 @@ if(BITPLANES_PACKAGE_CHECK)
   endif()
 endif()
 
+# The packages of two architectures side by side: an ARM build's beside
+# this machine's, from the host preset's build (which tests/check.sh makes
+# first), skipped where there is none; the check itself on this machine's
+# packages beside themselves labelled for another architecture.
+if(BITPLANES_PACKAGE_CHECK AND CMAKE_CROSSCOMPILING)
+  add_test(NAME package.multiarch COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/multiarch.sh
+                                          ${PROJECT_SOURCE_DIR}/build/host ${PROJECT_BINARY_DIR})
+  set_tests_properties(package.multiarch PROPERTIES SKIP_RETURN_CODE 77)
+elseif(BITPLANES_PACKAGE_CHECK)
+  add_test(NAME package.multiarch.cases
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/multiarchcases.sh ${PROJECT_BINARY_DIR})
+  set_tests_properties(package.multiarch.cases PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+
 # The compression example on small files made by the test; skipped, saying
 # why, where it is not built.
 set(compress -)

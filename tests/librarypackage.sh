@@ -11,11 +11,13 @@
 #     against it gets as its Depends from dpkg-shlibdeps;
 #   libbitplanes-dev: exactly the header as in the source, the link
 #     libbitplanes.so, the build's static library, the CMake package, a
-#     bitplanes.pc for /usr and the manual page, linked under each call's
-#     name, which must be clean; Depends on libbitplanes1 of its version.
+#     bitplanes.pc for /usr, the manual page, linked under each call's
+#     name, which must be clean, and docs/library.md as its README with the
+#     page it links; Depends on libbitplanes1 of its version.
 # Both: the copyright file and changelog Debian asks for, gzipped files
-# without a name or a time in their header, Source: bitplanes, the version
-# of the program's package, and no error or warning from lintian.
+# without a name or a time in their header, Source: bitplanes,
+# Multi-Arch: same, the version of the program's package, and no error or
+# warning from lintian.
 #
 # Exits 77 (skipped) when dpkg-deb, dpkg-architecture or lintian is missing.
 #
@@ -78,7 +80,7 @@ check() {
     fi
     echo "$(basename "$deb"): $(dpkg-deb -f "$deb" Package Section Source | paste -sd ' ')"
     for field in "Package=$package" "Architecture=$arch" "Version=$version" "Section=$section" \
-        Source=bitplanes; do
+        Source=bitplanes Multi-Arch=same; do
         [ "$(dpkg-deb -f "$deb" "${field%%=*}")" = "${field#*=}" ] ||
             fault "$package: ${field%%=*} is \"$(dpkg-deb -f "$deb" "${field%%=*}")\", not \"${field#*=}\""
     done
@@ -165,7 +167,8 @@ man=usr/share/man/man3
 if check libbitplanes-dev libdevel usr/include/bitplanes.h "$libdir"/{libbitplanes.so,libbitplanes.a} \
     "$libdir/pkgconfig/bitplanes.pc" \
     "$libdir"/cmake/bitplanes/bitplanes{Config,ConfigVersion,Targets,Targets-release}.cmake \
-    "$man/bitplanes.3.gz" $(sed "s|.*|$man/&.3.gz|" <<<"$calls"); then
+    "$man/bitplanes.3.gz" $(sed "s|.*|$man/&.3.gz|" <<<"$calls") \
+    usr/share/doc/libbitplanes-dev/{README.md,methods.md}; then
     root=$work/libbitplanes-dev
     [ "$(dpkg-deb -f "$debs/libbitplanes-dev_${version}_$arch.deb" Depends)" = "$runtime (= $version)" ] ||
         fault "libbitplanes-dev: Depends is not \"$runtime (= $version)\""
@@ -183,6 +186,10 @@ if check libbitplanes-dev libdevel usr/include/bitplanes.h "$libdir"/{libbitplan
         fault "libbitplanes-dev: bitplanes.pc does not name /usr and lib/$multiarch"
     "$here"/manpage.sh "$root/$man/bitplanes.3.gz" >/dev/null ||
         fault "libbitplanes-dev: the manual page is not clean"
+    cmp -s "$source/docs/library.md" "$root/usr/share/doc/libbitplanes-dev/README.md" ||
+        fault "libbitplanes-dev: its README.md is not docs/library.md"
+    DOC=$root/usr/share/doc/libbitplanes-dev "$here"/installedlinks.sh >/dev/null ||
+        fault "libbitplanes-dev: its README.md links a file the package does not hold"
 fi
 
 # Gzipped files: no name (flag 8) and a zero time (bytes 4 to 7) in their
