@@ -428,11 +428,11 @@ awaitlate() {
     done <"$logs/late.steps"
     lookup
     local from
-    from=$(npm config get registry 2>/dev/null || echo "the npm registry")
+    from=$(npm config get registry 2>/dev/null) || true
     if [ -x "$nodedir/bin/node" ]; then
         PATH=$PWD/$nodedir/bin:$PATH
         if [ -e "$nodedir/fetched" ]; then
-            echo "== node: fetched Node.js $(nodeversion) and npm $(npm --version) from $from into $nodedir/, as tests/node pins them"
+            echo "== node: fetched Node.js $(nodeversion) and npm $(npm --version) from ${from:-the npm registry} into $nodedir/, as tests/node pins them"
             rm "$nodedir/fetched"
         else
             echo "== node: Node.js $(nodeversion) and npm $(npm --version) in $nodedir/, as tests/node pins them, fetched before"
@@ -441,7 +441,7 @@ awaitlate() {
         echo "== node: the npm registry has no Node.js for $(uname -m): using this machine's, $(command -v node || echo none)"
     fi
     if [[ $ok == *" npm "* ]]; then
-        echo "== npm: fetched the page's tools from $from into node_modules/, $(grep -c '"node_modules/' package-lock.json) packages as package-lock.json pins them"
+        echo "== npm: fetched the page's tools from ${from:-the npm registry} into node_modules/, as package-lock.json pins them"
     fi
     cannotrun "${nodetargets[@]}"
     # The web's own gates, on every script and on the page; and the page's
