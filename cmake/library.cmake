@@ -145,8 +145,8 @@ elements into their bit planes, and back, with the fastest method of the
 processor it runs on, chosen once at run time.
 .
 This package holds what a program is built with: the header bitplanes.h,
-the static library, the files pkg-config and CMake's find_package read, and
-the manual page of the calls.")
+the static library, the files pkg-config and CMake's find_package read, the
+manual page of the calls and the library's guide.")
 # What the package tells dpkg: the symbols a program may use and the least
 # version of the package that has each (symbols, and shlibs for tools that
 # read only that), and that the library cache is to be rebuilt (triggers).

@@ -119,7 +119,7 @@ finish() {
         elif [ -n "$(missing node20)" ]; then
             echo "   (Debian's nodejs and npm bring npm, with which tests/check.sh installs the Node.js tests/node pins)"
         fi
-        [ "$(id -u)" -eq 0 ] || echo "   Run as root, tests/check.sh installs the Debian packages itself."
+        [ -z "$hint" ] || [ "$(id -u)" -eq 0 ] || echo "   Run as root, tests/check.sh installs the Debian packages itself."
     fi
     if [ ${#reasons[@]} -gt 0 ]; then
         echo "== skipped tests, where, and why:"
@@ -421,27 +421,29 @@ awaitrest() {
 # Waits for the background work, and counts and tells each of its steps as
 # if it had run here; then the page's own gates.
 awaitlate() {
-    local name ok=" "
+    local name ok=" " from
     wait "$latepid" || true
+    from=$(npm config get registry 2>/dev/null) || true
+    # Each step told in its turn, and what the two of npm fetched.
     while read -r name; do
         if adopt "$name"; then ok+="$name "; else stepfailed "$name"; fi
+        if [ "$name" = node ] && [ -x "$nodedir/bin/node" ]; then
+            PATH=$PWD/$nodedir/bin:$PATH
+            if [ -e "$nodedir/fetched" ]; then
+                echo "== node: fetched Node.js $(nodeversion) and npm $(npm --version) from ${from:-the npm registry} into $nodedir/, as tests/node pins them"
+                rm "$nodedir/fetched"
+            else
+                echo "== node: Node.js $(nodeversion) and npm $(npm --version) in $nodedir/, as tests/node pins them, fetched before"
+            fi
+        elif [ "$name" = node ] && [[ $ok == *" node "* ]]; then
+            echo "== node: the npm registry has no Node.js for $(uname -m): using this machine's, $(command -v node || echo none)"
+        elif [ "$name" = npm ] && [[ $ok == *" npm "* ]]; then
+            echo "== npm: fetched the page's tools from ${from:-the npm registry} into node_modules/, as package-lock.json pins them"
+        fi
     done <"$logs/late.steps"
     lookup
-    local from
-    from=$(npm config get registry 2>/dev/null) || true
     if [ -x "$nodedir/bin/node" ]; then
         PATH=$PWD/$nodedir/bin:$PATH
-        if [ -e "$nodedir/fetched" ]; then
-            echo "== node: fetched Node.js $(nodeversion) and npm $(npm --version) from ${from:-the npm registry} into $nodedir/, as tests/node pins them"
-            rm "$nodedir/fetched"
-        else
-            echo "== node: Node.js $(nodeversion) and npm $(npm --version) in $nodedir/, as tests/node pins them, fetched before"
-        fi
-    elif [[ $ok == *" node "* ]]; then
-        echo "== node: the npm registry has no Node.js for $(uname -m): using this machine's, $(command -v node || echo none)"
-    fi
-    if [[ $ok == *" npm "* ]]; then
-        echo "== npm: fetched the page's tools from ${from:-the npm registry} into node_modules/, as package-lock.json pins them"
     fi
     cannotrun "${nodetargets[@]}"
     # The web's own gates, on every script and on the page; and the page's
