@@ -1,8 +1,8 @@
 # Installing libbitplanes as C libraries are installed on Debian: the shared
 # library and its SONAME link (component library), and for building against
 # it (component development) the header, the link libbitplanes.so, the static
-# library, a CMake package and a pkg-config file, and the manual pages of
-# section 3. cmake/package.cmake makes them the packages libbitplanes1 and
+# library, a CMake package and a pkg-config file, the manual pages of section
+# 3 and the library's guide. cmake/package.cmake makes them the packages libbitplanes1 and
 # libbitplanes-dev.
 
 # The libraries in Debian's multiarch directory (lib/x86_64-linux-gnu, ...),
@@ -76,13 +76,16 @@ file(INSTALL DESTINATION \"${pcdir}\" TYPE FILE FILES \${pcbuild}/bitplanes.pc)
 file(REMOVE_RECURSE \${pcbuild})"
         COMPONENT development)
 
-# The manual page of section 3, gzipped as Debian ships them, and a link to
-# it under the name of each call that bitplanes.h declares, so that
-# man bitplanes_transpose finds it.
-configure_file(${PROJECT_SOURCE_DIR}/docs/bitplanes.3.in ${PROJECT_BINARY_DIR}/bitplanes.3 @ONLY)
+# The manual page of section 3, with the README's example, gzipped as Debian
+# ships them, and a link to it under the name of each call that bitplanes.h
+# declares, so that man bitplanes_transpose finds it.
+configure_file(${PROJECT_SOURCE_DIR}/docs/bitplanes.3.in ${PROJECT_BINARY_DIR}/bitplanes.3.in @ONLY)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man3/bitplanes.3.gz
-                   COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/bitplanes.3 > man3/bitplanes.3.gz
-                   DEPENDS ${PROJECT_BINARY_DIR}/bitplanes.3
+                   COMMAND awk -f ${PROJECT_SOURCE_DIR}/docs/manexample.awk
+                           ${PROJECT_SOURCE_DIR}/README.md bitplanes.3.in > bitplanes.3
+                   COMMAND gzip -9n -c bitplanes.3 > man3/bitplanes.3.gz
+                   DEPENDS ${PROJECT_BINARY_DIR}/bitplanes.3.in ${PROJECT_SOURCE_DIR}/README.md
+                           ${PROJECT_SOURCE_DIR}/docs/manexample.awk
                    WORKING_DIRECTORY ${PROJECT_BINARY_DIR} VERBATIM)
 add_custom_target(librarymanpage ALL DEPENDS ${PROJECT_BINARY_DIR}/man3/bitplanes.3.gz)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man3)
@@ -96,6 +99,14 @@ foreach(declaration IN LISTS declarations)
 endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/man3/bitplanes.3.gz ${manlinks}
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
+# The library's guide, docs/library.md, as the README of libbitplanes-dev's
+# documentation, with the page it links (tests/installedlinks.sh checks
+# that its links hold).
+install(FILES ${PROJECT_SOURCE_DIR}/docs/library.md
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libbitplanes-dev RENAME README.md
+        COMPONENT development)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/methods.md
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libbitplanes-dev COMPONENT development)
 
 # The Debian packages libbitplanes1 and libbitplanes-dev, made with the
 # program's (cmake/package.cmake), each with the copyright file and the
@@ -109,8 +120,13 @@ set(runtimepackage libbitplanes${soversion})
 list(APPEND CPACK_COMPONENTS_ALL library development)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${runtimepackage})
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libbitplanes-dev)
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_SOURCE bitplanes)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SOURCE bitplanes)
+# Multi-Arch: same, so that the packages of several architectures install
+# side by side, as a cross build needs: every file the architectures share
+# is the same in each, and the rest lie in the multiarch directory. cpack
+# writes no such field; it is given after Source's value, on a line of its
+# own.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SOURCE "bitplanes\nMulti-Arch: same")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SOURCE "bitplanes\nMulti-Arch: same")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${runtimepackage} (= ${PROJECT_VERSION})")
@@ -129,8 +145,8 @@ elements into their bit planes, and back, with the fastest method of the
 processor it runs on, chosen once at run time.
 .
 This package holds what a program is built with: the header bitplanes.h,
-the static library, the files pkg-config and CMake's find_package read, and
-the manual page of the calls.")
+the static library, the files pkg-config and CMake's find_package read, the
+manual page of the calls and the library's guide.")
 # What the package tells dpkg: the symbols a program may use and the least
 # version of the package that has each (symbols, and shlibs for tools that
 # read only that), and that the library cache is to be rebuilt (triggers).

@@ -26,11 +26,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/road.svg ${PROJECT_SOURCE_DIR}/docs/pla
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 
 # The Debian package's own files, left out of a plain cmake --install.
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelog LIMIT_COUNT 1)
-if(NOT changelog MATCHES "^bitplanes \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "packaging/changelog starts \"${changelog}\": its first entry must be "
-                      "version ${PROJECT_VERSION}, the project's")
-endif()
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
                    COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > changelog.gz
                    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
@@ -89,14 +84,7 @@ the finished planes: the same 624 lines on every run and every processor.")
 # The same tree makes the same package, byte for byte: cpack dates what it
 # writes (archive members, file times) by SOURCE_DATE_EPOCH when it is set,
 # and otherwise by the clock. Unless the caller sets it, it is the date of
-# the changelog's last entry, as with Debian's own tools.
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog signoff REGEX "^ -- " LIMIT_COUNT 1)
-string(REGEX REPLACE "^ -- [^>]*>  " "" changelogdate "${signoff}")
-execute_process(COMMAND date -d "${changelogdate}" +%s OUTPUT_VARIABLE changelogepoch
-                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
-if(failed OR NOT changelogepoch MATCHES "^[0-9]+$")
-  message(FATAL_ERROR "packaging/changelog's last entry has no date that date(1) reads: \"${signoff}\"")
-endif()
+# the changelog's last entry (cmake/changelog.cmake).
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpackdepends.cmake)
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/cpackdepends.cmake CONTENT
 "set(readelf \"${CMAKE_READELF}\")
@@ -104,7 +92,7 @@ include(\"${PROJECT_SOURCE_DIR}/cmake/debdepends.cmake\")
 debdepends(\"$<TARGET_FILE:bitplanes>\" CPACK_DEBIAN_BITPLANES_PACKAGE_DEPENDS)
 debdepends(\"$<TARGET_FILE:libbitplanes>\" CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS)
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(ENV{SOURCE_DATE_EPOCH} ${changelogepoch})
+  set(ENV{SOURCE_DATE_EPOCH} ${BITPLANES_CHANGELOG_EPOCH})
 endif()
 ")
 include(CPack)

@@ -119,7 +119,7 @@ finish() {
         elif [ -n "$(missing node20)" ]; then
             echo "   (Debian's nodejs and npm bring npm, with which tests/check.sh installs the Node.js tests/node pins)"
         fi
-        [ "$(id -u)" -eq 0 ] || echo "   Run as root, tests/check.sh installs the Debian packages itself."
+        [ -z "$hint" ] || [ "$(id -u)" -eq 0 ] || echo "   Run as root, tests/check.sh installs the Debian packages itself."
     fi
     if [ ${#reasons[@]} -gt 0 ]; then
         echo "== skipped tests, where, and why:"
@@ -189,9 +189,17 @@ logged() {
 # The same, for a step whose failure fails the run.
 step() {
     logged "$@" || {
-        failedsteps+=("$1")
+        stepfailed "$1"
         return 1
     }
+}
+# The step NAME failed: it fails the run, and what could not run for it
+# says why, in the line of its log that gives a reason, or its last.
+declare -A whyfailed=()
+stepfailed() {
+    failedsteps+=("$1")
+    whyfailed[$1]=$({ grep -m1 -E 'reason: |^E: |error: ' "$logs/$1.log" || tail -1 "$logs/$1.log"; } 2>/dev/null |
+        sed -E 's/^npm error //')
 }
 # For a step run in a background job: runs it as logged does, quietly, for
 # adopt to count and tell once the job is done; the status and the seconds
@@ -317,8 +325,16 @@ fi
 
 # Node.js and npm at the versions tests/node pins, from the npm registry,
 # installed with whatever npm this machine has, under build/node; where the
-# registry has no Node.js for this processor, the machine's own.
+# registry has no Node.js for this processor, the machine's own. The npm
+# installed there reads this machine's npm settings (the registry, a proxy,
+# a CA file) too, which it would look for under build/node.
 nodedir=build/node
+if command -v npm >/dev/null; then
+    npmrc=$(npm config get globalconfig 2>/dev/null) || true
+    if [ -f "$npmrc" ]; then
+        export NPM_CONFIG_GLOBALCONFIG=$npmrc
+    fi
+fi
 installnode() {
     if ! cmp -s tests/node/package-lock.json "$nodedir/installed-lock.json" || [ ! -x "$nodedir/bin/node" ]; then
         rm -rf "$nodedir"
@@ -327,6 +343,7 @@ installnode() {
         # Run as a step, where set -e does not hold: a failed install must
         # fail the step, not pass for a registry with no Node.js for here.
         (cd "$nodedir" && npm ci --no-audit --no-fund) || return
+        : >"$nodedir/fetched"
         # Linked here by hand: older npm links no command called node.
         mkdir "$nodedir/bin"
         local node
@@ -357,8 +374,6 @@ latework() {
         backgrounded install.rest installpackages $rest || true
     fi
     : >"$logs/rest.done"
-    local lastpart
-    lastpart=$(grep -xF -f <(printf '%s\n' $late) <<<"$wanted" || true)
     if [ -n "$lastpart" ]; then
         echo install.late >>"$logs/late.steps"
         backgrounded install.late installpackages $lastpart || true
@@ -374,6 +389,14 @@ latework() {
         backgrounded npm npm ci --no-audit --no-fund || true
     fi
 }
+lastpart=$(grep -xF -f <(printf '%s\n' $late) <<<"$wanted" || true)
+# The step that installs each of what the targets need, to say why one
+# could not run when that step failed.
+declare -A installedby=([node]=node [node20]=node)
+for p in $first; do installedby[$p]=install; done
+for p in $suitetools; do installedby[$p]=install.tools; done
+for p in $rest; do installedby[$p]=install.rest; done
+for p in $lastpart; do installedby[$p]=install.late; done
 : >"$logs/late.steps"
 rm -f "$logs/tools.done" "$logs/rest.done"
 latework &
@@ -398,36 +421,70 @@ awaitrest() {
 # Waits for the background work, and counts and tells each of its steps as
 # if it had run here; then the page's own gates.
 awaitlate() {
-    local name ok=" "
+    local name ok=" " from
     wait "$latepid" || true
+    from=$(npm config get registry 2>/dev/null) || true
+    # Each step told in its turn, and what the two of npm fetched.
     while read -r name; do
-        if adopt "$name"; then ok+="$name "; else failedsteps+=("$name"); fi
+        if adopt "$name"; then ok+="$name "; else stepfailed "$name"; fi
+        if [ "$name" = node ] && [ -x "$nodedir/bin/node" ]; then
+            PATH=$PWD/$nodedir/bin:$PATH
+            if [ -e "$nodedir/fetched" ]; then
+                echo "== node: fetched Node.js $(nodeversion) and npm $(npm --version) from ${from:-the npm registry} into $nodedir/, as tests/node pins them"
+                rm "$nodedir/fetched"
+            else
+                echo "== node: Node.js $(nodeversion) and npm $(npm --version) in $nodedir/, as tests/node pins them, fetched before"
+            fi
+        elif [ "$name" = node ] && [[ $ok == *" node "* ]]; then
+            echo "== node: the npm registry has no Node.js for $(uname -m): using this machine's, $(command -v node || echo none)"
+        elif [ "$name" = npm ] && [[ $ok == *" npm "* ]]; then
+            echo "== npm: fetched the page's tools from ${from:-the npm registry} into node_modules/, as package-lock.json pins them"
+        fi
     done <"$logs/late.steps"
     lookup
     if [ -x "$nodedir/bin/node" ]; then
         PATH=$PWD/$nodedir/bin:$PATH
-        echo "== node: Node.js $(nodeversion) and npm $(npm --version) as tests/node pins them, in $nodedir/"
-    elif [[ $ok == *" node "* ]]; then
-        echo "== node: the npm registry has no Node.js for $(uname -m): using this machine's, $(command -v node || echo none)"
     fi
     cannotrun "${nodetargets[@]}"
-    # The web's own gates, on every script and on the page.
+    # The web's own gates, on every script and on the page; and the page's
+    # browser tests, which need its tools too.
     if ready web && [[ $ok == *" npm "* ]]; then
         scripts=$(projectfiles '*.js' '*.mjs' | wc -l)
         if step eslint npx eslint . && step prettier npx prettier --check .; then
             echo "== web: ESLint's recommended rules find nothing in $scripts scripts, and the page" \
                 "and scripts are laid out as Prettier asks"
         fi
+    elif ready web; then
+        notrun+=("web: ESLint and Prettier need the page's tools in node_modules/, $(notools)")
+    fi
+    if [[ $ok != *" npm "* ]] && ready wasm; then
+        notrun+=("the explorer page and its browser tests, on wasm: they need esbuild, puppeteer-core and axe-core in node_modules/, $(notools)")
+    fi
+}
+# Why the page's tools are not in node_modules/.
+notools() {
+    if [ -n "${whyfailed[npm]:-}" ]; then
+        echo "which the npm step failed to install: ${whyfailed[npm]}"
+    else
+        echo "which npm installs only with Node.js $nodeleast or later"
     fi
 }
 
 # Notes which of TARGETS cannot run here, and why (told at the end).
 cannotrun() {
     local t nothere=()
+    local need by why
     for t in "$@"; do
         if ! ready "$t"; then
+            why=""
+            for need in $(missing ${needs[$t]}); do
+                by=${installedby[$need]:-}
+                if [ -n "$by" ] && [ -n "${whyfailed[$by]:-}" ] && [[ $why != *"the $by step"* ]]; then
+                    why+="; the $by step, which installs it, failed: ${whyfailed[$by]}"
+                fi
+            done
             notrun+=("$t: needs $(missing ${needs[$t]} | sed "s/^node$/Node.js/; s/^node20$/Node.js $nodeleast or later/" |
-                paste -sd ' ')")
+                paste -sd ' ')$why")
             nothere+=("$t")
         fi
     done

@@ -10,7 +10,9 @@
 # in which CTest finds no test (it fails with no failed test), a target that
 # prints other bytes, a configure preset that the script neither tests nor
 # builds, the host suite's memcheck without its verdict, and an error in the
-# script itself.
+# script itself. npm is given this machine's npm settings, and when the
+# page's tools fail to install, the step is named once with its reason, and
+# what needs them is said not to run, and why.
 # Usage: checkcases.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,7 +40,24 @@ fake() {
 fake dpkg-query 'for p; do case $p in -*) ;; *) echo "$p install ok installed" ;; esac; done'
 fake apt-get 'echo "apt-get is not for the cases" >&2; exit 1'
 fake node '[ "$1" != --version ] || echo v99.0.0'
-fake npm '[ "$1" != --version ] || echo 99.0.0'
+# npm has settings of its own, which every npm ci must be given; where
+# STANDIN_FAULT names it, the page's npm ci cannot reach the registry.
+: >"$work/npmrc"
+fake npm "case \$1 in
+--version) echo 99.0.0 ;;
+config) [ \"\$3\" = registry ] && echo https://registry.example/ || echo '$work/npmrc' ;;
+ci)
+    echo \"\${NPM_CONFIG_GLOBALCONFIG:-none}\" >>'$work/npmci'
+    case \" \${STANDIN_FAULT:-} \$PWD\" in
+    *' npm '*/build/node) ;;
+    *' npm '*)
+        echo 'npm error code SELF_SIGNED_CERT_IN_CHAIN'
+        echo 'npm error request to https://registry.example/zod failed, reason: self-signed certificate in certificate chain'
+        exit 1
+        ;;
+    esac
+    ;;
+esac"
 fake npx :
 fake clang-format :
 fake clang-tidy :
@@ -55,6 +74,7 @@ counted() { echo "check: $((4 * $1 - $2)) passed, $2 failed, $((2 * $1)) skipped
 run() {
     why=""
     status=0
+    : >"$work/npmci"
     STANDIN_FAULT=$1 PATH=$work/bin:$PATH "$tree/tests/check.sh" >"$work/out" 2>&1 || status=$?
 }
 exits() { [ "$status" = "$1" ] || why+="  exit status $status, not $1"$'\n'; }
@@ -104,7 +124,22 @@ says "== memcheck: the program under valgrind: exit status 0; 1 calloc, of 512 b
 skippedeverywhere standin.skips "the stand-in has no such tool"
 skippedeverywhere standin.gtestskips "the stand-in's processor lacks it"
 unstopped
+says "== npm: fetched the page's tools from https://registry.example/ into node_modules/, as package-lock.json pins them"
+[ "$(sort -u "$work/npmci")" = "$work/npmrc" ] ||
+    why+="  npm ci was not given this machine's npm settings: $(sort -u "$work/npmci" | paste -sd ' ')"$'\n'
 verdict "every target passes, with skips, and a ctest beside the host suite"
+
+# The page's tools do not install: the step is named once, with its reason,
+# and what needs the tools is said not to run, and why.
+run npm
+exits 1
+ends "$(counted "$count" 0)" "npm"
+unstopped
+tools="which the npm step failed to install: request to https://registry.example/zod failed, reason: self-signed certificate in certificate chain"
+says "   web: ESLint and Prettier need the page's tools in node_modules/, $tools" \
+    "   the explorer page and its browser tests, on wasm: they need esbuild, puppeteer-core and axe-core in node_modules/, $tools"
+[ "$(grep -c '^== npm failed:$' "$work/out")" -eq 1 ] || why+="  the npm step not named once as failed"$'\n'
+verdict "the page's tools fail to install"
 
 # wasm's suite runs beside the builds after it, and is counted all the same.
 run "test:aarch64 test:wasm"

@@ -2,7 +2,8 @@
 # Checks installedlinks.sh itself: it passes the documentation as this build
 # installs it, and fails it, saying why, with a figure the README shows left
 # out of the install, with the README linking a page that is not installed,
-# and with a README that links to no file at all.
+# with a page it links linking a file that is not, and with a README that
+# links to no file at all.
 # Usage: installedlinkscases.sh BUILD-DIR
 set -euo pipefail
 here=$(dirname "$0")
@@ -34,6 +35,9 @@ expect pass "as installed" :
 expect fail "road.svg not installed" "rm road.svg" "links road.svg, which is not installed"
 expect fail "the README linking a page not installed" \
     "echo 'See [the layers](layers.md).' >>README.md" "links layers.md, which is not installed"
+expect fail "a page the README links linking a file not installed" \
+    "echo 'See [more](more.md).' >>README.md; echo '![A figure](more.svg)' >more.md" \
+    "more.md links more.svg, which is not installed"
 expect fail "a README that links to no file" \
     "sed -i -E 's/\]\([^)]*\)/]/g' README.md" "links to no file"
 exit "$bad"

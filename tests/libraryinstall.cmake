@@ -1,6 +1,6 @@
-# The library as its users get it: built against where cmake --install puts
-# it, packaged for Debian, described by its manual page and the README, and
-# used by the compression example. Included by tests/CMakeLists.txt.
+# The library as its users get it: installed as the README says, built
+# against where cmake --install puts it, packaged for Debian, described by
+# its manual page, and used by the compression example. Included by tests/CMakeLists.txt.
 
 # A user's C and C++ programs, built outside the tree with find_package and
 # with pkg-config, and run (through the emulator on a cross build): on the
@@ -43,20 +43,24 @@ bitplanes_warnings(bitplanes-consumer-cpp)
 add_test(NAME library.cpp_program
          COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:bitplanes-consumer-cpp>)
 
-# The README's example, built as the README shows, and the manual page:
-# clean, and declaring the calls as the header does.
+# The README's install and example, followed as written by an ordinary user
+# in a copy of the source; it builds its own, so once is enough.
+if(hostbuild)
+  add_test(NAME docs.readme_install_as_a_user
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/readmeinstall.sh ${PROJECT_SOURCE_DIR})
+  set_tests_properties(docs.readme_install_as_a_user PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+
+# The manual page: clean, and declaring the calls as the header does.
 if(NOT CMAKE_CROSSCOMPILING AND NOT BITPLANES_SANITIZE)
-  add_test(NAME docs.readme_library_example
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/readmeexample.sh ${PROJECT_SOURCE_DIR}/README.md
-                   ${PROJECT_BINARY_DIR})
   add_test(NAME docs.library_manpage
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/manpage.sh ${PROJECT_BINARY_DIR}/man3/bitplanes.3.gz)
   add_test(NAME docs.library_manpage_synopsis
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/librarysynopsis.sh
                    ${PROJECT_SOURCE_DIR}/lib/include/bitplanes.h
                    ${PROJECT_BINARY_DIR}/man3/bitplanes.3.gz)
-  set_tests_properties(docs.readme_library_example docs.library_manpage
-                       docs.library_manpage_synopsis PROPERTIES SKIP_RETURN_CODE 77)
+  set_tests_properties(docs.library_manpage docs.library_manpage_synopsis
+                       PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 
 # The packages libbitplanes1 and libbitplanes-dev, on the builds that package;
@@ -76,6 +80,20 @@ if(BITPLANES_PACKAGE_CHECK)
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/librarypackagecases.sh ${packageargs})
     set_tests_properties(package.library.cases PROPERTIES SKIP_RETURN_CODE 77)
   endif()
+endif()
+
+# The packages of two architectures side by side: an ARM build's beside
+# this machine's, from the host preset's build (which tests/check.sh makes
+# first), skipped where there is none; the check itself on this machine's
+# packages beside themselves labelled for another architecture.
+if(BITPLANES_PACKAGE_CHECK AND CMAKE_CROSSCOMPILING)
+  add_test(NAME package.multiarch COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/multiarch.sh
+                                          ${PROJECT_SOURCE_DIR}/build/host ${PROJECT_BINARY_DIR})
+  set_tests_properties(package.multiarch PROPERTIES SKIP_RETURN_CODE 77)
+elseif(BITPLANES_PACKAGE_CHECK)
+  add_test(NAME package.multiarch.cases
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/multiarchcases.sh ${PROJECT_BINARY_DIR})
+  set_tests_properties(package.multiarch.cases PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 
 # The compression example on small files made by the test; skipped, saying

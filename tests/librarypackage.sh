@@ -14,11 +14,13 @@
 #     libbitplanes.so, the build's static library, the CMake package, whose
 #     version file takes a request for the header's major version and
 #     refuses the majors either side, a bitplanes.pc for /usr at the
-#     header's version and the manual page, linked under each call's name,
-#     which must be clean; Depends on libbitplanes1 of its version.
+#     header's version, the manual page, linked under each call's name,
+#     which must be clean, and docs/library.md as its README with the page
+#     it links; Depends on libbitplanes1 of its version.
 # Both: the copyright file and changelog Debian asks for, gzipped files
-# without a name or a time in their header, Source: bitplanes, the version
-# of the program's package, and no error or warning from lintian.
+# without a name or a time in their header, Source: bitplanes,
+# Multi-Arch: same, the version of the program's package, and no error or
+# warning from lintian.
 #
 # Exits 77 (skipped) when dpkg-deb, dpkg-architecture or lintian is missing.
 #
@@ -83,7 +85,7 @@ check() {
     fi
     echo "$(basename "$deb"): $(dpkg-deb -f "$deb" Package Section Source | paste -sd ' ')"
     for field in "Package=$package" "Architecture=$arch" "Version=$version" "Section=$section" \
-        Source=bitplanes; do
+        Source=bitplanes Multi-Arch=same; do
         [ "$(dpkg-deb -f "$deb" "${field%%=*}")" = "${field#*=}" ] ||
             fault "$package: ${field%%=*} is \"$(dpkg-deb -f "$deb" "${field%%=*}")\", not \"${field#*=}\""
     done
@@ -174,7 +176,8 @@ man=usr/share/man/man3
 if check libbitplanes-dev libdevel usr/include/bitplanes.h "$libdir"/{libbitplanes.so,libbitplanes.a} \
     "$libdir/pkgconfig/bitplanes.pc" \
     "$libdir"/cmake/bitplanes/bitplanes{Config,ConfigVersion,Targets,Targets-release}.cmake \
-    "$man/bitplanes.3.gz" $(sed "s|.*|$man/&.3.gz|" <<<"$calls"); then
+    "$man/bitplanes.3.gz" $(sed "s|.*|$man/&.3.gz|" <<<"$calls") \
+    usr/share/doc/libbitplanes-dev/{README.md,methods.md}; then
     root=$work/libbitplanes-dev
     [ "$(dpkg-deb -f "$debs/libbitplanes-dev_${version}_$arch.deb" Depends)" = "$runtime (= $version)" ] ||
         fault "libbitplanes-dev: Depends is not \"$runtime (= $version)\""
@@ -223,6 +226,10 @@ END
     done | sed 's/, $//')"
     "$here"/manpage.sh "$root/$man/bitplanes.3.gz" >/dev/null ||
         fault "libbitplanes-dev: the manual page is not clean"
+    cmp -s "$source/docs/library.md" "$root/usr/share/doc/libbitplanes-dev/README.md" ||
+        fault "libbitplanes-dev: its README.md is not docs/library.md"
+    DOC=$root/usr/share/doc/libbitplanes-dev "$here"/installedlinks.sh >/dev/null ||
+        fault "libbitplanes-dev: its README.md links a file the package does not hold"
 fi
 
 # Gzipped files: no name (flag 8) and a zero time (bytes 4 to 7) in their

@@ -2,12 +2,13 @@
 # Checks librarypackage.sh itself: it passes this build's packages, and
 # fails, saying why, the packages rebuilt with a known fault: a call left out
 # of the symbols file, a symbol dated after the package, a symbols file
-# without its Build-Depends-Package, no shlibs file, no ldconfig trigger,
-# libbitplanes-dev without its Depends, the link libbitplanes.so in
-# libbitplanes1, a manual page link left out, a bitplanes.pc for /usr/local
-# and one of another version, a CMake package that takes any newer version
-# than the one asked for, an unstripped library, the packages labelled for
-# another architecture.
+# without its Build-Depends-Package, libbitplanes-dev without Multi-Arch,
+# its guide linking a page it does not hold, no shlibs file, no ldconfig
+# trigger, libbitplanes-dev without its Depends, the link libbitplanes.so
+# in libbitplanes1, a manual page link left out, a bitplanes.pc for
+# /usr/local and one of another version, a CMake package that takes any
+# newer version than the one asked for, an unstripped library, the
+# packages labelled for another architecture.
 # The faults are its own checks' to find: lintian, which it also runs, is
 # left out of them.
 # Skipped (exit 77) where librarypackage.sh is.
@@ -70,6 +71,10 @@ expect "bitplanes_size dated 9.0.0 in the symbols file" "after the package's" \
     "sed -i 's/bitplanes_size@Base .*/bitplanes_size@Base 9.0.0/' runtime/DEBIAN/symbols" "$arch" "$@"
 expect "no Build-Depends-Package in the symbols file" "no line \"* Build-Depends-Package" \
     "sed -i '/^\\* Build-Depends-Package:/d' runtime/DEBIAN/symbols" "$arch" "$@"
+expect "libbitplanes-dev without Multi-Arch" "libbitplanes-dev: Multi-Arch is" \
+    "sed -i '/^Multi-Arch:/d' dev/DEBIAN/control" "$arch" "$@"
+expect "the guide linking a page the package does not hold" "links a file the package does not hold" \
+    "echo 'See [the layers](layers.md).' >>dev/usr/share/doc/libbitplanes-dev/README.md" "$arch" "$@"
 expect "no shlibs file" "its shlibs file is not" "rm runtime/DEBIAN/shlibs" "$arch" "$@"
 expect "no ldconfig trigger" "no trigger to rebuild the library cache" \
     "rm runtime/DEBIAN/triggers" "$arch" "$@"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks a manual page (plain or gzipped): mandoc's linter finds nothing in
-# it, at every level down to style; man renders it without a warning; its
+# it, at every level down to style; man renders it without a warning, and
+# the same in the C locale as in UTF-8, but for glyphs ASCII has; its
 # nesting is balanced (each .RS closed by an .RE before the next section or
 # subsection); and, given the PROGRAM, each command of
 # its EXAMPLES section ("$ " and the command, in an .EX block) prints what
@@ -40,6 +41,19 @@ if [ -s "$work/warnings" ] || ! grep -q '^NAME$' "$work/rendered" || ! grep -qx 
     exit 1
 fi
 echo "$page: no lint, renders as $(wc -l <"$work/rendered") lines ($(head -1 "$work/rendered" | tr -s ' '))"
+
+# In the C locale, where a fresh user's man renders it in ASCII, it must
+# read as in UTF-8, but for the glyphs that ASCII draws as such: hyphens,
+# quotes and rules. A sign like a multiplication or a ceiling has no such
+# form, and comes out as a stray letter or |~.
+LC_ALL=C MANWIDTH=80 man -l "$page" >"$work/c" 2>/dev/null
+sed "s/‐/-/g; s/─/-/g; s/[“”]/\"/g; s/[‘’]/'/g" "$work/rendered" >"$work/ascii"
+if ! cmp -s "$work/ascii" "$work/c"; then
+    { diff "$work/ascii" "$work/c" || true; } | sed -n 's/^> /   /p' | head -5 >&2
+    echo "$page reads otherwise in the C locale (LANG=C man -l), as above" >&2
+    exit 1
+fi
+echo "it reads the same in the C locale"
 
 gzip -dcf "$page" >"$work/page"
 # mandoc and man close an .RS left open at the next heading without a word,

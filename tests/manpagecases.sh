@@ -2,8 +2,8 @@
 # Checks manpage.sh itself: it passes this build's manual page, and fails,
 # saying why, the page changed in ways that mandoc's linter and man let
 # through: an example pointed one line off, or shown with a line the
-# program does not print; an .RE dropped, so that what follows renders one
-# level too deep.
+# program does not print; a sign the C locale has no glyph for; an .RE
+# dropped, so that what follows renders one level too deep.
 # Skipped (exit 77) where manpage.sh is.
 # Usage: manpagecases.sh PAGE PROGRAM [EMULATOR...]
 set -euo pipefail
@@ -44,6 +44,8 @@ shown="does not print what the page shows"
 expect "sed -n 592p where the page shows line 593" "$shown" 's/sed \\-n 593p/sed \\-n 592p/'
 expect "head -n 8 where the page shows nine lines" "$shown" 's/head \\-n 9/head \\-n 8/'
 expect "a line the program does not print" "$shown" 's/^cb,f1,24,b1,69,ee,99,7a$/cb,f1,24,b1,69,ee,99,7b/'
+expect "a multiplication sign, which the C locale draws as an x" "in the C locale" \
+    's/^Then, from line 593, the plane buffer: 32 lines/Then, from line 593, the plane buffer: 32\\(mu16 bytes/'
 expect "the first .RE dropped" ".RS still open" '0,/^\.RE$/{/^\.RE$/d}'
 expect "the last .RE dropped" ".RS still open" '$!N; /^\.RE\n\.SH SEE ALSO$/s/^\.RE\n//; P; D'
 exit "$bad"

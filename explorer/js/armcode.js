@@ -165,6 +165,14 @@ export function drawMachine(step, blockSteps, target, core, description, cache) 
   setShown(note, instructions.length > 0 ? "" : noInstruction(step, target, vectors));
   const home = instructions.length > 0 ? null : homeOf(step, blockSteps, target);
   markListing(instructions, home, cache);
+  // A step without instructions has no timeline: no rows, axis or legend.
+  const timeline = $("timeline");
+  if (timeline.hidden !== (instructions.length === 0)) {
+    timeline.hidden = instructions.length === 0;
+  }
+  if (instructions.length === 0) {
+    return;
+  }
   drawTimeline($("timeline-chart"), target, core, instructions, readiesOf(core));
   setText(
     $("timeline-caption"),

@@ -93,13 +93,12 @@ function attributes(node, values) {
   }
 }
 
-// The timeline of a step's instructions: rows, scale and lines. readies:
-// for an instruction, each register it reads with its producer and the
-// cycle it is ready.
+// The timeline of a step's instructions, one at least: rows, scale and
+// lines. readies: for an instruction, each register it reads with its
+// producer and the cycle it is ready.
 export function drawTimeline(box, target, core, instructions, readies) {
   const readsOf = (ins) => readies(ins).filter((r) => r.from !== null);
-  const rows =
-    instructions.length === 0 ? [] : rowsFor(instructions, target.instructions.length, readsOf);
+  const rows = rowsFor(instructions, target.instructions.length, readsOf);
   const times = rows.map((i) => core.times[i]);
   const start = Math.max(0, Math.min(...times.map((t) => t.dispatch)) - 1);
   const end = Math.max(...times.map((t) => t.ready)) + 1;

@@ -262,6 +262,9 @@ describe("the explorer's machine code", () => {
               }
             }
           });
+          // A step without instructions shows no timeline, not even its
+          // axis and legend.
+          assert.equal(shown.timeline, mine.length > 0, `${where}: the timeline shown`);
           assert.deepEqual(
             shown.ready,
             mine.length === 1 ? [`ready ${times[mine[0]][2]}`] : [],

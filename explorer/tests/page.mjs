@@ -260,10 +260,11 @@ export function readView(lines = false, machine = true) {
 // (each line's address and text, the marks drawn under its lines: the line
 // each covers, its kind and its sign, and which lines are so marked as the
 // step's and as its operands'), where its Tab stop is, the step's
-// instructions as described, and the timeline: its rows (the instruction of
-// each, how marked, and the cycles its wait and its run span), the row and
-// the cycle each end of each operand's line is drawn at, and the ready
-// cycle it labels and draws. Run in the page, inside readView.
+// instructions as described, and the timeline: whether it is shown, and
+// what of it is on the screen: its rows (the instruction of each, how
+// marked, and the cycles its wait and its run span), the row and the cycle
+// each end of each operand's line is drawn at, and the ready cycle it
+// labels and draws. Run in the page, inside readView.
 export function readMachine(listing = true) {
   const text = (node) => node?.textContent ?? "";
   // What a note says on the screen: nothing while it is hidden.
@@ -291,7 +292,10 @@ export function readMachine(listing = true) {
   const box = document.querySelector("#listing").getBoundingClientRect();
   const current = marked("current");
   const first = current.length > 0 ? boxes[current[0]] : null;
-  const rows = [...document.querySelectorAll("#timeline .rows li")];
+  const timeline = document.querySelector("#timeline").checkVisibility();
+  const inTimeline = (selector) =>
+    timeline ? [...document.querySelectorAll(`#timeline ${selector}`)] : [];
+  const rows = inTimeline(".rows li");
   const rowAt = (y) => {
     const found = rows.find((r) => {
       const b = r.getBoundingClientRect();
@@ -301,7 +305,7 @@ export function readMachine(listing = true) {
   };
   // The cycle at a point across the chart, read off the axis's numbers (the
   // middle of each is its cycle), to a tenth of a cycle.
-  const ticks = [...document.querySelectorAll("#timeline .axis span:not(.ready)")].map((t) => {
+  const ticks = inTimeline(".axis span:not(.ready)").map((t) => {
     const b = t.getBoundingClientRect();
     return { x: b.left + b.width / 2, cycle: Number(t.textContent) };
   });
@@ -314,7 +318,7 @@ export function readMachine(listing = true) {
     const end = (x, y) => new DOMPoint(x.baseVal.value, y.baseVal.value).matrixTransform(matrix);
     return [end(line.x1, line.y1), end(line.x2, line.y2)];
   };
-  const links = [...document.querySelectorAll("#timeline line.link")].map((line) => {
+  const links = inTimeline("line.link").map((line) => {
     const ends = lineEnds(line);
     return {
       from: Number(line.dataset.from),
@@ -354,6 +358,7 @@ export function readMachine(listing = true) {
     })),
     note: shown(document.querySelector("#instruction > p:not(.differs)")),
     differs: shown(document.querySelector("#instruction > p.differs")),
+    timeline,
     rows: rows.map((r) => ({
       index: Number(r.dataset.index),
       mark: r.classList.contains("current")
@@ -365,10 +370,8 @@ export function readMachine(listing = true) {
       run: spanOf(r.querySelector(".run")),
     })),
     links,
-    ready: [...document.querySelectorAll("#timeline .axis .ready")].map(text),
-    readyLines: [...document.querySelectorAll("#timeline line.ready")].map((line) =>
-      cycleAt(lineEnds(line)[0].x),
-    ),
+    ready: inTimeline(".axis .ready").map(text),
+    readyLines: inTimeline("line.ready").map((line) => cycleAt(lineEnds(line)[0].x)),
   };
 }
 

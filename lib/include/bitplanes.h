@@ -3,16 +3,22 @@
  * on any number of elements, with the fastest method of the processor it runs
  * on, chosen once at run time.
  *
- * The layout. count elements of width bytes (1, 2, 4 or 8), little-endian,
- * one after the other, become 8 * width planes of stride = ceil(count / 8)
- * bytes each, one after the other: plane p starts at byte p * stride. Plane
- * 8b + c holds bit c of byte b of every element; element i's bit is bit i % 8
- * (least significant first) of byte i / 8 of the plane. The unused bits of a
- * plane's last byte (when count is not a multiple of 8) are zero.
+ * The layout. count elements of width bytes (1, 2, 4 or 8) lie one after the
+ * other: byte b of element i is the byte at elements + i * width + b, as the
+ * bytes lie in memory, whatever the host's byte order. Their 8 * width planes,
+ * of stride = ceil(count / 8) bytes each, lie one after the other: plane p
+ * starts at byte p * stride. Plane 8b + c holds bit c of byte b of every
+ * element; element i's bit is bit i % 8 (least significant first) of byte
+ * i / 8 of the plane. So byte 0 is the low byte of a little-endian number; a
+ * big-endian host's native words are not swapped, and their low byte is
+ * byte width - 1.
  *
- * Every function is pure and safe to call from any number of threads at once.
- * A function that fails returns a negative BITPLANES_ERROR_* and writes
- * nothing.
+ * For example, 10 elements of 2 bytes make 16 planes of 2 bytes: plane 9,
+ * bytes 18 and 19, holds bit 1 of the high byte (byte 1) of elements 0 to 7
+ * in byte 18, bits 0 to 7, and of elements 8 and 9 in byte 19, bits 0 and 1.
+ *
+ * The calls keep no state but the method, chosen once for the process, and
+ * are safe to call from any number of threads at once.
  */
 #ifndef BITPLANES_H
 #define BITPLANES_H
@@ -36,43 +42,75 @@ extern "C" {
 #define BITPLANES_VERSION                                                                          \
     (BITPLANES_VERSION_MAJOR * 10000 + BITPLANES_VERSION_MINOR * 100 + BITPLANES_VERSION_PATCH)
 
-/* What a call returns. When more than one error applies, the first of this
- * list is returned. */
+/* What bitplanes_transpose and bitplanes_untranspose return. When more than
+ * one error applies, the first of this list is returned. */
 enum bitplanes_result {
     BITPLANES_OK = 0,
     BITPLANES_ERROR_WIDTH = -1,    /* width is not 1, 2, 4 or 8 */
     BITPLANES_ERROR_OVERFLOW = -2, /* the elements' or the planes' bytes overflow a size_t */
     BITPLANES_ERROR_NULL = -3,     /* a null pointer with a nonzero count */
-    BITPLANES_ERROR_SIZE = -4,     /* the planes' size is below bitplanes_size(count, width) */
-    BITPLANES_ERROR_OVERLAP = -5   /* the elements and the planes overlap */
+    BITPLANES_ERROR_SIZE = -4,     /* size is below bitplanes_size(count, width) */
+    BITPLANES_ERROR_OVERLAP = -5   /* the elements and the planes' bytes share a byte */
 };
 
-/* The bytes of the planes of count elements of width bytes:
- * 8 * width * ceil(count / 8). 0 when count is 0, and when width is not 1, 2,
- * 4 or 8 or the size does not fit in a size_t. */
+/* bitplanes_size: the bytes of the planes of count elements of width bytes,
+ * 8 * width * ceil(count / 8).
+ *
+ * Returns 0 when count is 0 (no planes, and a call of that count reads and
+ * writes nothing), when width is not 1, 2, 4 or 8, and when the size does not
+ * fit in a size_t. For a width of 1, 2, 4 or 8 and a count above 0, 0 means
+ * the last; bitplanes_transpose then returns BITPLANES_ERROR_OVERFLOW.
+ * Reads and writes no memory. */
 BITPLANES_API size_t bitplanes_size(size_t count, size_t width);
 
-/* Transposes count elements of width bytes at elements into their planes, at
- * planes, which has room for size bytes: writes the first
- * bitplanes_size(count, width) of them. Returns BITPLANES_OK. */
+/* bitplanes_transpose: the planes of count elements of width bytes.
+ *
+ * Reads the count * width bytes at elements. Writes the first
+ * bitplanes_size(count, width) of the size bytes at planes, the planes' bytes,
+ * the unused bits of each plane's last byte (when count is not a multiple of
+ * 8) as 0, and no other byte. Those planes' bytes must not share a byte with
+ * the elements; the rest of the size bytes may, since nothing touches them.
+ * A count of 0 reads and writes nothing, whatever the pointers and size.
+ *
+ * Returns BITPLANES_OK, or a negative BITPLANES_ERROR_* (the first that
+ * applies, as enum bitplanes_result lists them), having then written
+ * nothing. */
 BITPLANES_API int bitplanes_transpose(const void *elements, size_t count, size_t width,
                                       void *planes, size_t size);
 
-/* The inverse: the planes of count elements of width bytes, the first
- * bitplanes_size(count, width) of the size bytes at planes, back into
- * count * width bytes of elements at elements. The unused bits of each
- * plane's last byte are not read. Returns BITPLANES_OK. */
+/* bitplanes_untranspose: the inverse, the count elements of width bytes that
+ * the planes hold.
+ *
+ * Reads the first bitplanes_size(count, width) of the size bytes at planes,
+ * the planes' bytes, as bitplanes_transpose lays them out; the unused bits of
+ * each plane's last byte have no effect on the elements, whatever they hold.
+ * Writes the count * width bytes at elements, and no other byte. The
+ * elements must not share a byte with the planes' bytes. A count of 0 reads
+ * and writes nothing, whatever the pointers and size.
+ *
+ * Returns BITPLANES_OK, or a negative BITPLANES_ERROR_* as
+ * bitplanes_transpose does, having then written nothing. */
 BITPLANES_API int bitplanes_untranspose(const void *planes, size_t size, size_t count, size_t width,
                                         void *elements);
 
-/* The name of the method this processor runs, such as "avx2" or "neon"; the
- * same for the life of the process. */
+/* bitplanes_method: the name of the method this processor runs, such as
+ * "avx2", "neon" or "portable", chosen at the first call that needs it from
+ * what the processor reports.
+ *
+ * Returns a string that lives as long as the process, the same for its whole
+ * life; never null. */
 BITPLANES_API const char *bitplanes_method(void);
 
-/* A sentence that says what result means, for any int; never null. */
+/* bitplanes_strerror: a sentence that says what a result of
+ * bitplanes_transpose or bitplanes_untranspose means.
+ *
+ * Returns, for any int, a string that lives as long as the process; never
+ * null. */
 BITPLANES_API const char *bitplanes_strerror(int result);
 
-/* The version of the library linked: BITPLANES_VERSION as it was built. */
+/* bitplanes_version: the version of the library linked, BITPLANES_VERSION as
+ * it was built, which a program compares with the BITPLANES_VERSION it was
+ * compiled with. */
 BITPLANES_API unsigned bitplanes_version(void);
 
 #ifdef __cplusplus
