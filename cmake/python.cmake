@@ -29,7 +29,10 @@ set_target_properties(bitplanes-python PROPERTIES
                       # Installed as a file (below): the tests find the build's library by
                       # LD_LIBRARY_PATH, not by a path left in the module.
                       SKIP_BUILD_RPATH ON)
-target_link_options(bitplanes-python PRIVATE -Wl,-z,relro -Wl,-z,now)
+# Named to need the C library, as Debian's tools expect of every shared
+# object, though it calls nothing of it but through Python.
+target_link_options(bitplanes-python PRIVATE -Wl,-z,relro -Wl,-z,now
+                    -Wl,--push-state,--no-as-needed,-lc,--pop-state)
 bitplanes_warnings(bitplanes-python)
 foreach(file __init__.py codec.py)
   configure_file(${PROJECT_SOURCE_DIR}/python/bitplanes/${file} ${stage}/bitplanes/${file} COPYONLY)
@@ -92,7 +95,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/ch
 # includes this): the library at the version its shlibs file gives, the C
 # library, Debian's Python of this version, and numpy.
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/libbitplanes${soversion}/shlibs shlibs LIMIT_COUNT 1)
-string(REGEX REPLACE "^[^ ]+ [^ ]+ " "" librarydepends "${shlibs}")
+string(REGEX MATCH "^[^ ]+ [^ ]+ (.+)$" librarydepends "${shlibs}")
+set(librarydepends "${CMAKE_MATCH_1}")
 math(EXPR nextminor "${Python3_VERSION_MINOR} + 1")
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/pythondepends.cmake CONTENT
 "set([[package_libbitplanes.so.${soversion}]] [[${librarydepends}]])

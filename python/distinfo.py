@@ -11,8 +11,7 @@ import tomllib
 
 pyproject, version, folder = sys.argv[1:]
 with open(pyproject, "rb") as f:
-    toml = tomllib.load(f)
-project = toml["project"]
+    project = tomllib.load(f)["project"]
 info = pathlib.Path(folder, f"{project['name']}-{version}.dist-info")
 info.mkdir(parents=True, exist_ok=True)
 metadata = [
@@ -31,4 +30,3 @@ points = []
 for group, entries in project.get("entry-points", {}).items():
     points += [f"[{group}]", *(f"{name} = {value}" for name, value in entries.items()), ""]
 (info / "entry_points.txt").write_text("\n".join(points))
-(info / "top_level.txt").write_text("".join(p + "\n" for p in toml["tool"]["setuptools"]["packages"]))

@@ -8,11 +8,12 @@ import pydoc
 import threading
 import time
 
-import numpy
 import pytest
 
-import bitplanes
-from conftest import planes_model
+numpy = pytest.importorskip("numpy", reason="no numpy (Debian's python3-numpy)")
+
+import bitplanes  # noqa: E402
+from conftest import planes_model  # noqa: E402
 
 rng = numpy.random.default_rng(42)
 
