@@ -53,9 +53,10 @@ static PyObject *check(PyObject *self, PyObject *args)
     Py_RETURN_NONE;
 }
 
-PyDoc_STRVAR(transpose_doc, "transpose(elements, width, planes)\n--\n\n"
-                            "The planes of the bytes of elements, read as elements of width bytes,\n"
-                            "into the writable buffer planes.");
+PyDoc_STRVAR(transpose_doc,
+             "transpose(elements, width, planes)\n--\n\n"
+             "The planes of the bytes of elements, read as elements of width bytes,\n"
+             "into the writable buffer planes.");
 
 static PyObject *transpose(PyObject *self, PyObject *args)
 {
@@ -73,9 +74,10 @@ static PyObject *transpose(PyObject *self, PyObject *args)
         PyErr_Format(PyExc_ValueError, "%zu bytes are no whole number of %zu-byte elements", bytes,
                      width);
     } else if (result == BITPLANES_OK) {
-        Py_BEGIN_ALLOW_THREADS result =
+        PyThreadState *const state = PyEval_SaveThread();
+        result =
             bitplanes_transpose(elements.buf, bytes / width, width, planes.buf, (size_t)planes.len);
-        Py_END_ALLOW_THREADS
+        PyEval_RestoreThread(state);
     }
     PyBuffer_Release(&elements);
     PyBuffer_Release(&planes);
@@ -88,9 +90,10 @@ static PyObject *transpose(PyObject *self, PyObject *args)
     Py_RETURN_NONE;
 }
 
-PyDoc_STRVAR(untranspose_doc, "untranspose(planes, count, width, elements)\n--\n\n"
-                              "The count elements of width bytes whose planes are planes, into the\n"
-                              "writable buffer elements, which has room for them all.");
+PyDoc_STRVAR(untranspose_doc,
+             "untranspose(planes, count, width, elements)\n--\n\n"
+             "The count elements of width bytes whose planes are planes, into the\n"
+             "writable buffer elements, which has room for them all.");
 
 static PyObject *untranspose(PyObject *self, PyObject *args)
 {
@@ -111,9 +114,9 @@ static PyObject *untranspose(PyObject *self, PyObject *args)
                      "the output holds %zd bytes, fewer than the %zu of %zu elements of %zu bytes",
                      elements.len, count * width, count, width);
     } else if (result == BITPLANES_OK) {
-        Py_BEGIN_ALLOW_THREADS result = bitplanes_untranspose(planes.buf, (size_t)planes.len, count,
-                                                              width, elements.buf);
-        Py_END_ALLOW_THREADS
+        PyThreadState *const state = PyEval_SaveThread();
+        result = bitplanes_untranspose(planes.buf, (size_t)planes.len, count, width, elements.buf);
+        PyEval_RestoreThread(state);
     }
     PyBuffer_Release(&planes);
     PyBuffer_Release(&elements);

@@ -211,18 +211,23 @@ def test_a_call_that_fails_writes_nothing(library, case):
     assert (out == 0xA5).all()
 
 
-def test_other_threads_run_while_one_transposes():
+@pytest.mark.parametrize("way", ["transpose", "untranspose"])
+def test_other_threads_run_while_one_transposes(way):
     # Holding the GIL, a call would stop this thread's Python for as long as
     # it runs: the longest pause between this thread's steps while another
     # thread transposes 128 MiB must stay well under the call's own time.
     a = numpy.ones(1 << 27, numpy.uint8)
     out = numpy.empty(bitplanes.size(a.size, 1), numpy.uint8)
-    bitplanes.transpose(a, out=out)  # out's pages mapped
+    if way == "transpose":
+        call = lambda: bitplanes.transpose(a, out=out)  # noqa: E731
+    else:
+        call = lambda: bitplanes.untranspose(a, numpy.uint8, out=out)  # noqa: E731
+    call()  # out's pages mapped
     start = time.perf_counter()
-    bitplanes.transpose(a, out=out)
+    call()
     alone = time.perf_counter() - start
     for _ in range(10):
-        thread = threading.Thread(target=bitplanes.transpose, args=(a,), kwargs={"out": out})
+        thread = threading.Thread(target=call)
         moments = [time.perf_counter()]
         thread.start()
         while thread.is_alive():
