@@ -11,7 +11,9 @@ Usage: bench/python.py BENCH WAV... NIFTI
 """
 
 import csv
+import ctypes
 import io
+import pathlib
 import statistics
 import subprocess
 import sys
@@ -112,8 +114,16 @@ def callcost(bench):
     for row in csv.reader(io.StringIO(listing[listing.index("name,"):])):
         if row[0].endswith("_median"):
             c[row[0].split("/")[-1].removesuffix("_median")] = float(row[2]) * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3}[row[4]]
+    # The library the module runs, called through ctypes on the same
+    # buffers: at 16 MiB, where the buffers lie in memory moves the time.
+    path = next(line.split()[-1] for line in pathlib.Path("/proc/self/maps").read_text().splitlines()
+                if "/libbitplanes.so" in line)
+    library = ctypes.CDLL(path)
+    library.bitplanes_transpose.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_size_t,
+                                            ctypes.c_void_p, ctypes.c_size_t]
     print(f"method: {method}")
-    print("| float32 | C call | transpose(a, out=out) | transpose(a) | Python's own cost |")
+    print("| float32 | C benchmark | C through ctypes, same buffers | transpose(a, out=out) "
+          "| transpose(a) |")
     print("|---|---:|---:|---:|---:|")
     for size, count in [("4KiB", 1 << 10), ("16MiB", 1 << 22)]:
         a = aligned(4 * count).view("<f4")
@@ -124,8 +134,11 @@ def callcost(bench):
                                                 number=number, repeat=REPEATS)) / number
         fresh = statistics.median(timeit.repeat(lambda: bitplanes.transpose(a), number=number,
                                                 repeat=REPEATS)) / number
-        print(f"| {size} | {c[size] * 1e6:,.2f} µs | {given * 1e6:,.2f} µs | {fresh * 1e6:,.2f} µs "
-              f"| {(given - c[size]) * 1e6:,.2f} µs |")
+        args = (a.ctypes.data, count, 4, out.ctypes.data, out.size)
+        direct = statistics.median(timeit.repeat(lambda: library.bitplanes_transpose(*args),
+                                                 number=number, repeat=REPEATS)) / number
+        print(f"| {size} | {c[size] * 1e6:,.2f} µs | {direct * 1e6:,.2f} µs | {given * 1e6:,.2f} µs "
+              f"| {fresh * 1e6:,.2f} µs |")
 
 
 def main():
