@@ -3,6 +3,7 @@ kind of buffer, its defaults, its errors as Python users expect them and as
 the library words them, nothing written by a call that fails, the GIL left
 to other threads, and its documentation."""
 
+import bisect
 import doctest
 import pydoc
 import threading
@@ -213,9 +214,11 @@ def test_a_call_that_fails_writes_nothing(library, case):
 
 @pytest.mark.parametrize("way", ["transpose", "untranspose"])
 def test_other_threads_run_while_one_transposes(way):
-    # Holding the GIL, a call would stop this thread's Python for as long as
-    # it runs: the longest pause between this thread's steps while another
-    # thread transposes 128 MiB must stay well under the call's own time.
+    # Another thread notes the time as fast as it can while this one
+    # transposes 128 MiB. Holding the GIL, a call would let it note nothing
+    # until the call ends, at least as long after the call began as the
+    # processor time the call took; given up, the other thread runs at once,
+    # as soon as the system schedules it (once in 20 tries, on a busy one).
     a = numpy.ones(1 << 27, numpy.uint8)
     out = numpy.empty(bitplanes.size(a.size, 1), numpy.uint8)
     if way == "transpose":
@@ -223,19 +226,28 @@ def test_other_threads_run_while_one_transposes(way):
     else:
         call = lambda: bitplanes.untranspose(a, numpy.uint8, out=out)  # noqa: E731
     call()  # out's pages mapped
-    start = time.perf_counter()
-    call()
-    alone = time.perf_counter() - start
-    for _ in range(10):
-        thread = threading.Thread(target=call)
-        moments = [time.perf_counter()]
-        thread.start()
-        while thread.is_alive():
+    moments = []
+    done = threading.Event()
+
+    def note():
+        while not done.is_set():
             moments.append(time.perf_counter())
-        thread.join()
-        if numpy.diff(moments).max() < alone / 2:
-            return
-    pytest.fail(f"this thread stood still for half a call of {alone * 1000:.1f} ms, in 10 tries")
+
+    other = threading.Thread(target=note)
+    other.start()
+    try:
+        for _ in range(20):
+            moments.clear()
+            began, cpu = time.perf_counter(), time.thread_time()
+            call()
+            cpu = time.thread_time() - cpu
+            after = moments[bisect.bisect_right(moments, began):]
+            if after and after[0] - began < cpu / 2:
+                return
+    finally:
+        done.set()
+        other.join()
+    pytest.fail("no other thread ran Python during 20 calls")
 
 
 def test_threads_transpose_at_once_and_alike():
