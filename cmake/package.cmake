@@ -91,6 +91,7 @@ file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/cpackdepends.cmake CONTENT
 include(\"${PROJECT_SOURCE_DIR}/cmake/debdepends.cmake\")
 debdepends(\"$<TARGET_FILE:bitplanes>\" CPACK_DEBIAN_BITPLANES_PACKAGE_DEPENDS)
 debdepends(\"$<TARGET_FILE:libbitplanes>\" CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS)
+include(\"${PROJECT_BINARY_DIR}/pythondepends.cmake\" OPTIONAL)
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} ${BITPLANES_CHANGELOG_EPOCH})
 endif()

@@ -78,9 +78,13 @@ programonly=(run)
 # say they skipped. dpkg-dev's dpkg-shlibdeps checks the amd64 package's
 # Depends when it is there. Without pkgconf, libzstd-dev or zstd, the
 # library's consumer and README tests and the compression example skip.
+# Without python3-dev the Python package is not built, and without Debian's
+# pytest, numpy, numcodecs, Zarr, Dask, pip or setuptools its tests skip.
 browsers="chromium firefox-esr"
 tools="ninja-build llvm librsvg2-bin lintian mandoc man-db dpkg-dev $browsers"
 tools+=" pkgconf libzstd-dev zstd"
+tools+=" python3-dev python3-pytest python3-numpy python3-numcodecs python3-zarr python3-dask"
+tools+=" python3-pip python3-setuptools"
 # The Node.js the page's tools need; tests/node pins the one installed.
 nodeleast=20.19
 
@@ -304,9 +308,10 @@ wanted=$(packages $(missing $tools $(allneeds)))
 [ "$(id -u)" -eq 0 ] || wanted=""
 early=$(grep -vxF -f <(printf '%s\n' $late) <<<"$wanted" || true)
 # What a build of this machine looks for as it configures, beyond its own
-# needs: valgrind (memcheck's test), libzstd-dev (the compression example)
-# and qemu-user (the library on older x86-64 processors).
-configured="ninja-build valgrind libzstd-dev qemu-user"
+# needs: valgrind (memcheck's test), libzstd-dev (the compression example),
+# qemu-user (the library on older x86-64 processors) and python3-dev (the
+# Python package).
+configured="ninja-build valgrind libzstd-dev qemu-user python3-dev"
 first=$(grep -xF -f <(printf '%s\n' ${needs[host]} $configured) <<<"$early" || true)
 rest=$({
     for t in armhf aarch64 host-clang armhf-clang aarch64-clang format tidy; do
