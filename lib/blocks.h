@@ -13,15 +13,24 @@
 // elements' bytes of one kind together, and then puts each 64 elements
 // together where they are.
 //
-// A form provides, for widths 1, 2, 4 and 8:
-// forward<width, streaming>(elements, b, rows, stride): byte b of the 512
-// elements at elements into planes 8b + c, 64 bytes of each at rows + c *
-// stride; backward<streaming>(rows, stride, stream, pitch): the 8 planes
-// back into one byte of 512 elements, elements 64m to 64m + 63 at stream + m
-// * pitch; merge<width, streaming>(chunk): 64 elements of width bytes whose
-// byte b backward left at chunk + 64b, put together in place; fence(), after
-// the streaming stores. With streaming, the stores are whole lines past the
-// caches, to addresses on 64-byte boundaries.
+// A form provides, for widths 1, 2, 4 and 8, each with streaming true or
+// false:
+// - forward<width, streaming>(elements, b, rows, stride): byte b of the 512
+//   elements of width bytes at elements into planes 8b + c, the block's 64
+//   bytes of each at rows + c * stride, for c = 0 to 7;
+// - forwardblock<width, streaming>(elements, rows, stride): every byte of
+//   them, plane p at rows + p * stride (as forward for each byte, or with
+//   work the bytes share);
+// - backward<width, streaming>(rows, stride, stream, pitch): the 8 planes at
+//   rows back into one byte of the 512 elements, as 8 runs of 64 bytes,
+//   that of elements 64m to 64m + 63 at stream + m * pitch; the order within
+//   a run is the form's own, but for width 1 it is the elements';
+// - merge<width, streaming>(streams, pitch, chunk): from the runs backward
+//   left for the bytes of 64 elements, byte b's at streams + b * pitch, the
+//   elements at chunk, in place when streams is chunk;
+// - fence(), after streaming stores.
+// With streaming, the stores are whole lines past the caches, to addresses
+// on 64-byte boundaries.
 //
 // Everything here is a template of the form, which each method's file
 // instantiates with its own instructions: each file's copy is then built
@@ -98,7 +107,7 @@ void transposefew(const std::uint8_t *elements, std::size_t count, std::size_t w
         }
         form::template forward<1, false>(stream, 0, rows, 64);
         for (std::size_t c = 0; c < 8; ++c) {
-            std::memcpy(planes + (8 * b + c) * stride, rows + 64 * c, stride);
+            std::memcpy(planes + (8 * b + c) * stride, rows + 64 * c, (count + 7) / 8);
         }
     }
 }
@@ -109,12 +118,13 @@ void untransposefew(const std::uint8_t *planes, std::size_t stride, std::size_t 
 {
     alignas(64) std::uint8_t rows[8 * 64];
     alignas(64) std::uint8_t stream[block];
+    const std::size_t row = (count + 7) / 8;
     for (std::size_t c = 0; c < 8; ++c) {
-        std::memset(rows + 64 * c + stride, 0, 64 - stride);
+        std::memset(rows + 64 * c + row, 0, 64 - row);
     }
     for (std::size_t b = 0; b < width; ++b) {
         for (std::size_t c = 0; c < 8; ++c) {
-            std::memcpy(rows + 64 * c, planes + (8 * b + c) * stride, stride);
+            std::memcpy(rows + 64 * c, planes + (8 * b + c) * stride, row);
         }
         form::template backward<1, false>(rows, 64, stream, 64);
         for (std::size_t i = 0; i < count; ++i) {
