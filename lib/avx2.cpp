@@ -14,7 +14,9 @@ struct avx2ops {
     using vec = __m256i;
     static constexpr std::size_t lanes = 2;
     static constexpr bool streams = true;
-    static constexpr std::size_t wholewidth = 2;
+    // Passes of 64 elements for 4- and 8-byte elements: rows 8 bytes apart.
+    template <std::size_t width>
+    static constexpr std::size_t split = width < 4 ? 1 : 2;
     static vec load(const std::uint8_t *p)
     {
         return _mm256_loadu_si256(reinterpret_cast<const vec *>(p));
@@ -27,6 +29,13 @@ struct avx2ops {
     static void store(std::uint8_t *p, vec v)
     {
         _mm256_storeu_si256(reinterpret_cast<vec *>(p), v);
+    }
+    // The low qwords of the two lanes together, or the high ones.
+    template <std::size_t s, std::size_t u>
+    static void storeunit(std::uint8_t *p, vec v)
+    {
+        const vec units = _mm256_permute4x64_epi64(v, 0xd8);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm256_extracti128_si256(units, u));
     }
     static void storent(std::uint8_t *p, vec v)
     {

@@ -616,7 +616,7 @@ BITPLANES_INLINE void forwardbyte(const std::uint8_t *elements, std::uint8_t *ro
         x[m] = ops::template gf2p8affineqb<0>(column,
                                               gathered<ops, width, b>(elements + 16 * width * m));
     }
-    network::interleave<ops, 8>(x, 4);
+    network::interleave<ops, 8, 4>(x);
 #pragma GCC unroll 8
     for (std::size_t c = 0; c < 8; ++c) {
         ops::store(rows + c * stride, x[c]);
@@ -633,7 +633,7 @@ BITPLANES_INLINE void backwardpass(const std::uint8_t *rows, std::size_t stride,
     for (std::size_t c = 0; c < 8; ++c) {
         x[7 - c] = ops::load(rows + c * stride);
     }
-    network::interleave<ops, 8>(x, 3);
+    network::interleave<ops, 8, 3>(x);
     const vec column = ops::load(columnbytes.data());
 #pragma GCC unroll 8
     for (std::size_t m = 0; m < 8; ++m) {

@@ -3,34 +3,44 @@
 //
 // The rounds of interleaves: interleaving row i with row i + n / 2 of n rows
 // of 16-byte lanes rotates the bits of a byte's address (its row, then its
-// place in the lane) left by one. Loaded from elements of w bytes, 16 to a
-// row, the address of byte b of element 8g + i is g, i, b, from the top;
-// four rounds over 8w rows make it i, b, g: row iw + b holds byte b of
-// elements 8g + i at place g, and the 8x8 bit transpose of rows b, w + b,
-// ..., 7w + b makes row c of them bit c of those elements, bit i of byte g:
-// 16 bytes of plane 8b + c. Byte b of the elements alone, 16 of them to a
-// register, is the same on 8 rows (w = 1). Back, the bit transpose and three
-// rounds (the address is 7 bits; seven are none) put the elements' bytes in
-// order, and the bytes of each element are put together by log2(w) rounds,
-// row i with row i + w / 2 of w rows, one of each byte.
+// place in the lane) left by one. Loaded from elements of w bytes, 16 / w to
+// a lane, the address of byte b of element 8g + i is g, i, b, from the top;
+// as many rounds as g has bits make it i, b, g. For 128 elements a lane
+// that is four rounds over 8w rows: row iw + b holds byte b of elements
+// 8g + i at place g, and the 8x8 bit transpose of rows b, w + b, ...,
+// 7w + b makes row c of them bit c of those elements, bit i of byte g: 16
+// bytes of plane 8b + c. For 128 / s elements a lane (s = 2 or 4, dividing
+// w), three or two rounds over 8w / s rows leave the low bits of b in the
+// place: row i(w / s) + h holds bytes sh to sh + s - 1, in units of 16 / s
+// bytes, fewer rounds for smaller stores. Byte b of the elements alone, 16
+// of them to a register, is the same on 8 rows (w = 1). Back, the bit
+// transpose and three rounds (the address is 7 bits; seven are none) put
+// the elements' bytes in order, and the bytes of each element are put
+// together by log2(w) rounds, row i with row i + w / 2 of w rows, one of
+// each byte.
 //
-// A pass is the 128 elements of each lane. ops provides the vector type vec,
+// A pass is the elements of each lane. ops provides the vector type vec,
 // lanes (1 or 2), and: load(p) and store(p, v) of a whole vector,
-// loadlanes(p, pitch), lane j from p + j * pitch; storent(p, v), past the
-// caches where streams is true, and fence(); ziplo and ziphi, interleaving
-// the bytes of the low or high halves of two vectors in each lane, and
-// unziplo and unziphi, the even or odd bytes of two vectors in each lane;
-// shr<d> and shl<d> of bytes (wider lanes will do: see swapbits), andv,
-// xorv, splat(x); with two lanes, vperm2i128<imm>(a, b); and may provide
-// swapbits<d>(a, b) of its own. Every function here takes its ops as a
-// template argument, and ops lives in the unnamed namespace of the file
-// built for its instructions, so that no copy of one is ever linked in place
-// of another's.
+// loadlanes(p, pitch), lane j from p + j * pitch, and storeunit<s, u>(p,
+// v), unit u of each lane (its 16 / s bytes, those of the lanes one after
+// the other) at p; storent(p, v), past the caches where
+// streams is true, and fence(); ziplo and ziphi, interleaving the bytes of
+// the low or high halves of two vectors in each lane, and unziplo and
+// unziphi, the even or odd bytes of two vectors in each lane; shr<d> and
+// shl<d> of bytes (wider lanes will do: see swapbits), andv, xorv,
+// splat(x); with two lanes, vperm2i128<imm>(a, b); split<w>, the s of
+// elements of w bytes; and may provide swapbits<d>(a, b) of its own, and
+// storemerged<w, streaming>(p, x), the w rows of a merge, one of each byte,
+// stored put together. Every function here takes its ops as a template
+// argument, and ops lives in the unnamed namespace of the file built for
+// its instructions, so that no copy of one is ever linked in place of
+// another's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 // Everything below is built into its callers, every loop unrolled, so that
 // each row stays in a register of its own.
@@ -77,7 +87,7 @@ BITPLANES_INLINE void bittranspose(typename ops::vec (&x)[8])
 
 // One round of interleaves over n rows: row i with row i + n / 2.
 template <class ops, std::size_t n>
-BITPLANES_INLINE void interleave(typename ops::vec (&x)[n])
+BITPLANES_INLINE void zipround(typename ops::vec (&x)[n])
 {
     typename ops::vec y[n];
 #pragma GCC unroll 32
@@ -91,13 +101,12 @@ BITPLANES_INLINE void interleave(typename ops::vec (&x)[n])
     }
 }
 
-template <class ops, std::size_t n>
-BITPLANES_INLINE void interleave(typename ops::vec (&x)[n], int rounds)
+template <class ops, std::size_t n, std::size_t rounds>
+BITPLANES_INLINE void interleave(typename ops::vec (&x)[n])
 {
-#pragma GCC unroll 4
-    for (int round = 0; round < rounds; ++round) {
-        interleave<ops, n>(x);
-    }
+    [&]<std::size_t... round>(std::index_sequence<round...>) {
+        (((void)round, zipround<ops, n>(x)), ...);
+    }(std::make_index_sequence<rounds>{});
 }
 
 // With two lanes, lane l of rows 2t and 2t + 1 together, as row t + l * n / 2:
@@ -151,19 +160,33 @@ BITPLANES_INLINE typename ops::vec bytesof(const std::uint8_t *p)
     return x[0];
 }
 
-// The 8 rows of bit transposes after the rounds, in order, into 16 bytes of
-// each lane of plane rows rows + c * stride.
+// Unit u of each lane of 8 bit-transposed rows, 16 / s bytes, into plane
+// rows row, row + stride, ..., leaving row at the next. One row after
+// another, a stride on: a store that moves its address on by a register
+// where the processor has one (ARM's), and no multiple of the stride to
+// work out.
+template <class ops, std::size_t s, std::size_t u>
+BITPLANES_INLINE void storeunits(const typename ops::vec (&x)[8], std::uint8_t *&row,
+                                 std::size_t stride)
+{
+#pragma GCC unroll 8
+    for (std::size_t c = 0; c < 8; ++c) {
+        if constexpr (s == 1) {
+            ops::store(row, x[c]);
+        } else {
+            ops::template storeunit<s, u>(row, x[c]);
+        }
+        row += stride;
+    }
+}
+
+// The 8 rows of one byte after the rounds into 16 bytes of each lane of its
+// plane rows, rows + c * stride.
 template <class ops>
 BITPLANES_INLINE void storeplanes(typename ops::vec (&x)[8], std::uint8_t *rows, std::size_t stride)
 {
     bittranspose<ops>(x);
-    // One row after another, a stride on: a store that moves its address on
-    // by a register where the processor has one (ARM's).
-#pragma GCC unroll 8
-    for (std::size_t c = 0; c < 8; ++c) {
-        ops::store(rows, x[c]);
-        rows += stride;
-    }
+    storeunits<ops, 1, 0>(x, rows, stride);
 }
 
 // A pass of byte b of elements of width bytes into its 8 plane rows.
@@ -176,30 +199,37 @@ BITPLANES_INLINE void forwardbyte(const std::uint8_t *elements, std::uint8_t *ro
     for (std::size_t m = 0; m < 8; ++m) {
         x[m] = bytesof<ops, width, b>(elements + 16 * width * m);
     }
-    interleave<ops, 8>(x, 4);
+    interleave<ops, 8, 4>(x);
     storeplanes<ops>(x, rows, stride);
 }
 
-// A pass of every byte of elements of width bytes at once, plane p's rows at
-// rows + p * stride.
-template <class ops, std::size_t width>
+// A pass of every byte of 128 / s elements of width bytes at once, plane
+// p's rows at rows + p * stride.
+template <class ops, std::size_t width, std::size_t s>
 BITPLANES_INLINE void forwardpass(const std::uint8_t *elements, std::uint8_t *rows,
                                   std::size_t stride)
 {
-    typename ops::vec x[8 * width];
+    constexpr std::size_t n = 8 * width / s;
+    constexpr std::size_t h = width / s;
+    typename ops::vec x[n];
 #pragma GCC unroll 64
-    for (std::size_t r = 0; r < 8 * width; ++r) {
-        x[r] = ops::loadlanes(elements + 16 * r, 128 * width);
+    for (std::size_t r = 0; r < n; ++r) {
+        x[r] = ops::loadlanes(elements + 16 * r, 128 / s * width);
     }
-    interleave<ops, 8 * width>(x, 4);
+    interleave<ops, n, s == 1 ? 4 : s == 2 ? 3 : 2>(x);
+    // Planes in order: bytes sk to sk + s - 1, unit by unit.
+    std::uint8_t *row = rows;
 #pragma GCC unroll 8
-    for (std::size_t b = 0; b < width; ++b) {
+    for (std::size_t k = 0; k < h; ++k) {
         typename ops::vec y[8];
 #pragma GCC unroll 8
         for (std::size_t i = 0; i < 8; ++i) {
-            y[i] = x[i * width + b];
+            y[i] = x[i * h + k];
         }
-        storeplanes<ops>(y, rows + 8 * b * stride, stride);
+        bittranspose<ops>(y);
+        [&]<std::size_t... u>(std::index_sequence<u...>) {
+            (storeunits<ops, s, u>(y, row, stride), ...);
+        }(std::make_index_sequence<s>{});
     }
 }
 
@@ -216,7 +246,7 @@ BITPLANES_INLINE void backwardpass(const std::uint8_t *rows, std::size_t stride,
         rows += stride;
     }
     bittranspose<ops>(x);
-    interleave<ops, 8>(x, 3);
+    interleave<ops, 8, 3>(x);
     pairlanes<ops, 8>(x);
 }
 
@@ -225,7 +255,7 @@ BITPLANES_INLINE void backwardpass(const std::uint8_t *rows, std::size_t stride,
 template <class ops, std::size_t width>
 BITPLANES_INLINE void mergerows(typename ops::vec (&x)[width])
 {
-    interleave<ops, width>(x, width == 2 ? 1 : width == 4 ? 2 : 3);
+    interleave<ops, width, width == 2 ? 1 : width == 4 ? 2 : 3>(x);
     pairlanes<ops, width>(x);
 }
 
@@ -240,10 +270,9 @@ struct form {
 
     // Every pass of byte b.
     template <std::size_t width, std::size_t b>
-    static BITPLANES_INLINE void forwardpasses(const std::uint8_t *elements, std::uint8_t *rows,
-                                              std::size_t stride)
+    static BITPLANES_INLINE void bytepasses(const std::uint8_t *elements, std::uint8_t *rows,
+                                           std::size_t stride)
     {
-#pragma GCC unroll 4
         for (std::size_t q = 0; q < passes; ++q) {
             forwardbyte<ops, width, b>(elements + 128 * ops::lanes * width * q,
                                        rows + rowbytes * q, stride);
@@ -260,7 +289,7 @@ struct form {
                 return;
             }
         }
-        forwardpasses<width, b>(elements, rows, stride);
+        bytepasses<width, b>(elements, rows, stride);
     }
 
     // Past the caches, the rows are made whole on the stack first, so that
@@ -283,15 +312,24 @@ struct form {
         }
     }
 
-    // Every byte at once where the rounds of one pass fit ops::wholewidth.
+    // Every byte at once, in passes of 128 / s elements a lane.
+    template <std::size_t width, std::size_t count>
+    static BITPLANES_INLINE void forwardpasses(const std::uint8_t *elements, std::uint8_t *planes,
+                                               std::size_t stride)
+    {
+        constexpr std::size_t s = ops::template split<width>;
+#pragma GCC unroll 8
+        for (std::size_t q = 0; q < count * s / (128 * ops::lanes); ++q) {
+            forwardpass<ops, width, s>(elements + 128 / s * ops::lanes * width * q,
+                                       planes + rowbytes / s * q, stride);
+        }
+    }
+
     template <std::size_t width, bool streaming>
     static void forwardblock(const std::uint8_t *elements, std::uint8_t *rows, std::size_t stride)
     {
-        if constexpr (!(streaming && ops::streams) && width <= ops::wholewidth) {
-            for (std::size_t q = 0; q < passes; ++q) {
-                forwardpass<ops, width>(elements + 128 * ops::lanes * width * q,
-                                        rows + rowbytes * q, stride);
-            }
+        if constexpr (!(streaming && ops::streams)) {
+            forwardpasses<width, block>(elements, rows, stride);
         } else {
             for (std::size_t b = 0; b < width; ++b) {
                 forward<width, streaming>(elements, b, rows + 8 * b * stride, stride);
@@ -336,10 +374,14 @@ struct form {
             for (std::size_t b = 0; b < width; ++b) {
                 x[b] = ops::load(streams + b * pitch + rowbytes * q);
             }
-            mergerows<ops, width>(x);
+            if constexpr (requires { ops::template storemerged<width, streaming>(chunk, x); }) {
+                ops::template storemerged<width, streaming>(chunk + rowbytes * width * q, x);
+            } else {
+                mergerows<ops, width>(x);
 #pragma GCC unroll 8
-            for (std::size_t k = 0; k < width; ++k) {
-                put<ops, streaming>(chunk + rowbytes * (width * q + k), x[k]);
+                for (std::size_t k = 0; k < width; ++k) {
+                    put<ops, streaming>(chunk + rowbytes * (width * q + k), x[k]);
+                }
             }
         }
     }
@@ -372,30 +414,33 @@ struct form {
     static BITPLANES_INLINE void transposekernel(const std::uint8_t *elements,
                                                  std::uint8_t *planes, std::size_t stride)
     {
-#pragma GCC unroll 4
-        for (std::size_t q = 0; q < count / (128 * ops::lanes); ++q) {
-            forwardpass<ops, width>(elements + 128 * ops::lanes * width * q, planes + rowbytes * q,
-                                    stride);
-        }
+        forwardpasses<width, count>(elements, planes, stride);
     }
     template <std::size_t width, std::size_t count>
     static BITPLANES_INLINE void untransposekernel(const std::uint8_t *planes, std::size_t stride,
                                                    std::uint8_t *elements)
     {
         alignas(64) std::uint8_t streams[count * width];
-#pragma GCC unroll 8
-        for (std::size_t b = 0; b < width; ++b) {
-#pragma GCC unroll 4
-            for (std::size_t q = 0; q < count / (128 * ops::lanes); ++q) {
-                vec x[8];
-                backwardpass<ops>(planes + 8 * b * stride + rowbytes * q, stride, x);
-                putruns<false>(x, 128 * ops::lanes * q, streams + count * b, 64);
-            }
-        }
-#pragma GCC unroll 4
-        for (std::size_t m = 0; m < count / 64; ++m) {
-            mergefrom<width, false>(streams + 64 * m, count, elements + 64 * width * m);
-        }
+        constexpr std::size_t n = count / (128 * ops::lanes);
+        // Written out, not left to the compiler's unrolling, which stops
+        // short of some of these; a pass at a time, as the method's calls
+        // run them, rather than passes mixed until their rows no longer fit
+        // the registers, and the runs read back from the stack as the
+        // method's are, not kept in registers.
+        [&]<std::size_t... k>(std::index_sequence<k...>) {
+            (
+                [&] {
+                    vec x[8];
+                    backwardpass<ops>(planes + 8 * (k / n) * stride + rowbytes * (k % n), stride,
+                                      x);
+                    putruns<false>(x, 128 * ops::lanes * (k % n), streams + count * (k / n), 64);
+                    asm volatile("" : : "r"(streams) : "memory");
+                }(),
+                ...);
+        }(std::make_index_sequence<width * n>{});
+        [&]<std::size_t... m>(std::index_sequence<m...>) {
+            (mergefrom<width, false>(streams + 64 * m, count, elements + 64 * width * m), ...);
+        }(std::make_index_sequence<count / 64>{});
     }
 };
 

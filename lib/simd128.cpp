@@ -14,10 +14,17 @@ struct simd128ops {
     static constexpr std::size_t lanes = 1;
     // No store here writes past the caches.
     static constexpr bool streams = false;
-    static constexpr std::size_t wholewidth = 2;
+    // Passes of 64 elements for 4- and 8-byte elements: rows 8 bytes apart.
+    template <std::size_t width>
+    static constexpr std::size_t split = width < 4 ? 1 : 2;
     static vec load(const std::uint8_t *p) { return wasm_v128_load(p); }
     static vec loadlanes(const std::uint8_t *p, std::size_t /*pitch*/) { return wasm_v128_load(p); }
     static void store(std::uint8_t *p, vec v) { wasm_v128_store(p, v); }
+    template <std::size_t s, std::size_t u>
+    static void storeunit(std::uint8_t *p, vec v)
+    {
+        wasm_v128_store64_lane(p, v, u);
+    }
     static void storent(std::uint8_t *p, vec v) { wasm_v128_store(p, v); }
     static void fence() {}
     static vec ziplo(vec a, vec b)

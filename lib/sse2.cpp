@@ -13,13 +13,20 @@ struct sse2ops {
     using vec = __m128i;
     static constexpr std::size_t lanes = 1;
     static constexpr bool streams = true;
-    static constexpr std::size_t wholewidth = 2;
+    // Passes of 64 elements for 4- and 8-byte elements: rows 8 bytes apart.
+    template <std::size_t width>
+    static constexpr std::size_t split = width < 4 ? 1 : 2;
     static vec load(const std::uint8_t *p)
     {
         return _mm_loadu_si128(reinterpret_cast<const vec *>(p));
     }
     static vec loadlanes(const std::uint8_t *p, std::size_t /*pitch*/) { return load(p); }
     static void store(std::uint8_t *p, vec v) { _mm_storeu_si128(reinterpret_cast<vec *>(p), v); }
+    template <std::size_t s, std::size_t u>
+    static void storeunit(std::uint8_t *p, vec v)
+    {
+        _mm_storeu_si64(p, u == 0 ? v : _mm_unpackhi_epi64(v, v));
+    }
     static void storent(std::uint8_t *p, vec v) { _mm_stream_si128(reinterpret_cast<vec *>(p), v); }
     static void fence() { _mm_sfence(); }
     static vec ziplo(vec a, vec b) { return _mm_unpacklo_epi8(a, b); }
