@@ -649,7 +649,7 @@ struct form : network::form<ops> {
 
     template <std::size_t width, std::size_t b>
     static BITPLANES_INLINE void forwardpasses(const std::uint8_t *elements, std::uint8_t *rows,
-                                              std::size_t stride)
+                                               std::size_t stride)
     {
 #pragma GCC unroll 2
         for (std::size_t q = 0; q < 2; ++q) {

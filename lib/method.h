@@ -98,8 +98,7 @@ void neonuntranspose512(const std::uint8_t *planes, std::size_t stride, std::uin
 void neontranspose512w4(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride);
 void neonuntranspose512w4(const std::uint8_t *planes, std::size_t stride, std::uint8_t *elements);
 void neontranspose1024w8(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride);
-void neonuntranspose1024w8(const std::uint8_t *planes, std::size_t stride,
-                           std::uint8_t *elements);
+void neonuntranspose1024w8(const std::uint8_t *planes, std::size_t stride, std::uint8_t *elements);
 // The portable method's on 64 16-bit elements (128 bytes), 8-byte rows:
 // bench/baselines.cpp times it.
 void swartranspose128(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride);

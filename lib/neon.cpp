@@ -50,14 +50,12 @@ struct neonops {
         } else {
             const uint8x16x2_t pairs[4] = {vzipq_u8(x[0], x[1]), vzipq_u8(x[2], x[3]),
                                            vzipq_u8(x[4], x[5]), vzipq_u8(x[6], x[7])};
-            const uint16x8x4_t low{{vreinterpretq_u16_u8(pairs[0].val[0]),
-                                    vreinterpretq_u16_u8(pairs[1].val[0]),
-                                    vreinterpretq_u16_u8(pairs[2].val[0]),
-                                    vreinterpretq_u16_u8(pairs[3].val[0])}};
-            const uint16x8x4_t high{{vreinterpretq_u16_u8(pairs[0].val[1]),
-                                     vreinterpretq_u16_u8(pairs[1].val[1]),
-                                     vreinterpretq_u16_u8(pairs[2].val[1]),
-                                     vreinterpretq_u16_u8(pairs[3].val[1])}};
+            const uint16x8x4_t low{
+                {vreinterpretq_u16_u8(pairs[0].val[0]), vreinterpretq_u16_u8(pairs[1].val[0]),
+                 vreinterpretq_u16_u8(pairs[2].val[0]), vreinterpretq_u16_u8(pairs[3].val[0])}};
+            const uint16x8x4_t high{
+                {vreinterpretq_u16_u8(pairs[0].val[1]), vreinterpretq_u16_u8(pairs[1].val[1]),
+                 vreinterpretq_u16_u8(pairs[2].val[1]), vreinterpretq_u16_u8(pairs[3].val[1])}};
             vst4q_u16(reinterpret_cast<std::uint16_t *>(p), low);
             vst4q_u16(reinterpret_cast<std::uint16_t *>(p + 64), high);
         }

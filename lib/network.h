@@ -104,9 +104,11 @@ BITPLANES_INLINE void zipround(typename ops::vec (&x)[n])
 template <class ops, std::size_t n, std::size_t rounds>
 BITPLANES_INLINE void interleave(typename ops::vec (&x)[n])
 {
-    [&]<std::size_t... round>(std::index_sequence<round...>) {
+    [&]<std::size_t... round>(std::index_sequence<round...>)
+    {
         (((void)round, zipround<ops, n>(x)), ...);
-    }(std::make_index_sequence<rounds>{});
+    }
+    (std::make_index_sequence<rounds>{});
 }
 
 // With two lanes, lane l of rows 2t and 2t + 1 together, as row t + l * n / 2:
@@ -227,9 +229,11 @@ BITPLANES_INLINE void forwardpass(const std::uint8_t *elements, std::uint8_t *ro
             y[i] = x[i * h + k];
         }
         bittranspose<ops>(y);
-        [&]<std::size_t... u>(std::index_sequence<u...>) {
+        [&]<std::size_t... u>(std::index_sequence<u...>)
+        {
             (storeunits<ops, s, u>(y, row, stride), ...);
-        }(std::make_index_sequence<s>{});
+        }
+        (std::make_index_sequence<s>{});
     }
 }
 
@@ -271,11 +275,11 @@ struct form {
     // Every pass of byte b.
     template <std::size_t width, std::size_t b>
     static BITPLANES_INLINE void bytepasses(const std::uint8_t *elements, std::uint8_t *rows,
-                                           std::size_t stride)
+                                            std::size_t stride)
     {
         for (std::size_t q = 0; q < passes; ++q) {
-            forwardbyte<ops, width, b>(elements + 128 * ops::lanes * width * q,
-                                       rows + rowbytes * q, stride);
+            forwardbyte<ops, width, b>(elements + 128 * ops::lanes * width * q, rows + rowbytes * q,
+                                       stride);
         }
     }
 
@@ -405,14 +409,17 @@ struct form {
         }
     }
 
-    static void fence() { ops::fence(); }
+    static void fence()
+    {
+        ops::fence();
+    }
 
     // The kernels the benchmarks and the cycle checks name: count elements
     // of width bytes into their planes, count / 8 bytes of each, plane p at
     // planes + p * stride, and back, as the method runs them.
     template <std::size_t width, std::size_t count>
-    static BITPLANES_INLINE void transposekernel(const std::uint8_t *elements,
-                                                 std::uint8_t *planes, std::size_t stride)
+    static BITPLANES_INLINE void transposekernel(const std::uint8_t *elements, std::uint8_t *planes,
+                                                 std::size_t stride)
     {
         forwardpasses<width, count>(elements, planes, stride);
     }
@@ -427,7 +434,8 @@ struct form {
         // run them, rather than passes mixed until their rows no longer fit
         // the registers, and the runs read back from the stack as the
         // method's are, not kept in registers.
-        [&]<std::size_t... k>(std::index_sequence<k...>) {
+        [&]<std::size_t... k>(std::index_sequence<k...>)
+        {
             (
                 [&] {
                     vec x[8];
@@ -437,10 +445,13 @@ struct form {
                     asm volatile("" : : "r"(streams) : "memory");
                 }(),
                 ...);
-        }(std::make_index_sequence<width * n>{});
-        [&]<std::size_t... m>(std::index_sequence<m...>) {
+        }
+        (std::make_index_sequence<width * n>{});
+        [&]<std::size_t... m>(std::index_sequence<m...>)
+        {
             (mergefrom<width, false>(streams + 64 * m, count, elements + 64 * width * m), ...);
-        }(std::make_index_sequence<count / 64>{});
+        }
+        (std::make_index_sequence<count / 64>{});
     }
 };
 

@@ -98,8 +98,7 @@ std::uint64_t bytesof(const std::uint8_t *p, std::size_t b)
 // words[g] is byte g of plane row 8b + k, until the bytes are transposed:
 // then row k's 8 bytes are words[k], at rows + k * stride.
 template <std::size_t width>
-void forwardset(const std::uint8_t *elements, std::size_t b, std::uint8_t *rows,
-                std::size_t stride)
+void forwardset(const std::uint8_t *elements, std::size_t b, std::uint8_t *rows, std::size_t stride)
 {
     std::uint64_t words[8];
     for (unsigned g = 0; g < 8; ++g) {

@@ -66,8 +66,8 @@ void sse2transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::s
 
 const method &sse2method()
 {
-    static constexpr method m = blocks::makemethod<sse2form>(
-        "sse2", runsalways, "SSE2, which every x86-64 processor has");
+    static constexpr method m =
+        blocks::makemethod<sse2form>("sse2", runsalways, "SSE2, which every x86-64 processor has");
     return m;
 }
 

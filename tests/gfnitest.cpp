@@ -392,12 +392,12 @@ TEST_P(ymmhandworked, unpacks_of_wider_units_interleave_each_lane)
             bytes32 expected;
             for (std::size_t i = 0; i < 32; ++i) {
                 const std::size_t j = i % 16 / unit;
-                const std::size_t from =
-                    i / 16 * 16 + 8 * high + j / 2 * unit + i % unit;
+                const std::size_t from = i / 16 * 16 + 8 * high + j / 2 * unit + i % unit;
                 expected[i] = j % 2 == 0 ? a[from] : b[from];
             }
             const std::string got = describe(GetParam().set->unpack[level][high](a, b));
-            EXPECT_EQ(got, describe(expected)) << "units of " << unit << (high != 0 ? ", high" : ", low");
+            EXPECT_EQ(got, describe(expected))
+                << "units of " << unit << (high != 0 ? ", high" : ", low");
             if (high == 0) {
                 EXPECT_EQ(got.substr(0, std::string(cases[level].lane).size()), cases[level].lane);
             }
@@ -414,16 +414,17 @@ TEST_P(ymmhandworked, vperm2i128_picks_each_lane_or_zeroes_it)
         std::uint8_t imm;
         int lane[2];
     } cases[] = {
-        {0x20, {0, 2}}, {0x31, {1, 3}}, {0x01, {1, 0}},
-        {0x08, {-1, 0}}, // bit 3 of the low nibble zeroes lane 0
-        {0x96, {2, -1}}, // bit 2 is ignored: 6 is b's lane 0
+        {0x20, {0, 2}},  {0x31, {1, 3}},
+        {0x01, {1, 0}},  {0x08, {-1, 0}}, // bit 3 of the low nibble zeroes lane 0
+        {0x96, {2, -1}},                  // bit 2 is ignored: 6 is b's lane 0
         {0x7f, {-1, 3}},
     };
     for (const auto &c : cases) {
         bytes32 expected;
         for (std::size_t i = 0; i < 32; ++i) {
             const int from = c.lane[i / 16];
-            expected[i] = from < 0 ? 0 : (from < 2 ? a : b)[16 * static_cast<std::size_t>(from % 2) + i % 16];
+            expected[i] =
+                from < 0 ? 0 : (from < 2 ? a : b)[16 * static_cast<std::size_t>(from % 2) + i % 16];
         }
         EXPECT_EQ(describe(GetParam().set->vperm2i128(a, b, c.imm)), describe(expected))
             << "imm " << unsigned{c.imm};
