@@ -569,13 +569,14 @@ BITPLANES_INLINE typename ops::vec units(typename ops::vec x, typename ops::vec 
     }
 }
 
-// Byte b of the 16 elements of width bytes at p in each lane (lane 1's 128
-// elements on) as the matrix wants them: the units of each load, then
-// those of two loads together, the later elements' first (they go to the
-// lower bytes), as the bits of b from the top say, up to a qword; the two
-// qwords of the lane in order.
+// Bytes b and b + 1 (b even; b alone for width 1) of the 16 elements of
+// width bytes at p in each lane (lane 1's 128 elements on) as the matrix
+// wants them: the units of each load, then those of two loads together, the
+// later elements' first (they go to the lower bytes), as the bits of b from
+// the top say, up to a qword; the two qwords of the lane in order, low for
+// byte b and high for b + 1.
 template <class ops, std::size_t width, std::size_t b>
-BITPLANES_INLINE typename ops::vec gathered(const std::uint8_t *p)
+BITPLANES_INLINE void gathered(const std::uint8_t *p, typename ops::vec (&out)[2])
 {
     using vec = typename ops::vec;
     const vec control = ops::load(splits<width>().data());
@@ -597,9 +598,11 @@ BITPLANES_INLINE typename ops::vec gathered(const std::uint8_t *p)
         }
     }
     if constexpr (width >= 2) {
-        x[0] = units<ops, 8, (b & 1U) != 0>(x[0], x[1]);
+        out[0] = units<ops, 8, false>(x[0], x[1]);
+        out[1] = units<ops, 8, true>(x[0], x[1]);
+    } else {
+        out[0] = x[0];
     }
-    return x[0];
 }
 
 // A pass of byte b of elements of width bytes into its 8 plane rows, 32
@@ -613,13 +616,62 @@ BITPLANES_INLINE void forwardbyte(const std::uint8_t *elements, std::uint8_t *ro
     vec x[8];
 #pragma GCC unroll 8
     for (std::size_t m = 0; m < 8; ++m) {
-        x[m] = ops::template gf2p8affineqb<0>(column,
-                                              gathered<ops, width, b>(elements + 16 * width * m));
+        vec pair[2];
+        gathered<ops, width, b & ~std::size_t{1}>(elements + 16 * width * m, pair);
+        x[m] = ops::template gf2p8affineqb<0>(column, pair[b % 2]);
     }
     network::interleave<ops, 8, 4>(x);
 #pragma GCC unroll 8
     for (std::size_t c = 0; c < 8; ++c) {
         ops::store(rows + c * stride, x[c]);
+    }
+}
+
+// Bytes b and b + 1 (b even) of the 8 elements of width bytes at p in each
+// lane as the matrix wants them, qword 0 and qword 1 of each lane: the units
+// of gathered, short of the qwords.
+template <class ops, std::size_t width, std::size_t b>
+BITPLANES_INLINE typename ops::vec groupof(const std::uint8_t *p)
+{
+    using vec = typename ops::vec;
+    const vec control = ops::load(splits<width>().data());
+    vec x[width / 2];
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < width / 2; ++k) {
+        x[k] = ops::vpshufb(ops::loadlanes(p + 16 * k, 128 * width), control);
+    }
+    if constexpr (width == 8) {
+        x[0] = units<ops, 2, (b & 4U) != 0>(x[1], x[0]);
+        x[1] = units<ops, 2, (b & 4U) != 0>(x[3], x[2]);
+    }
+    if constexpr (width >= 4) {
+        x[0] = units<ops, 4, (b & 2U) != 0>(x[1], x[0]);
+    }
+    return x[0];
+}
+
+// A pass of bytes b and b + 1 (b even) of elements of width bytes into
+// their 16 plane rows, 32 bytes of each at rows + p * stride: register g
+// holds group g of each lane, after the affine instruction its plane bytes
+// of byte b in qword 0 and of b + 1 in qword 1, and four rounds of
+// interleaves over the 16 make register 8k + c plane 8(b + k) + c, group g
+// at byte g of its lane.
+template <class ops, std::size_t width, std::size_t b>
+BITPLANES_INLINE void forwardpair(const std::uint8_t *elements, std::uint8_t *rows,
+                                  std::size_t stride)
+{
+    using vec = typename ops::vec;
+    const vec column = ops::load(columnbytes.data());
+    vec x[16];
+#pragma GCC unroll 16
+    for (std::size_t g = 0; g < 16; ++g) {
+        x[g] = ops::template gf2p8affineqb<0>(column,
+                                              groupof<ops, width, b>(elements + 8 * width * g));
+    }
+    network::interleave<ops, 16, 4>(x);
+#pragma GCC unroll 16
+    for (std::size_t p = 0; p < 16; ++p) {
+        ops::store(rows + p * stride, x[p]);
     }
 }
 
@@ -688,11 +740,28 @@ struct form : network::form<ops> {
         }
     }
 
+    // Two bytes at a time, which share their loads and shuffles.
+    template <std::size_t width, std::size_t b = 0>
+    static void forwardpairs(const std::uint8_t *elements, std::uint8_t *rows, std::size_t stride)
+    {
+        for (std::size_t q = 0; q < 2; ++q) {
+            forwardpair<ops, width, b>(elements + 256 * width * q, rows + 8 * b * stride + 32 * q,
+                                       stride);
+        }
+        if constexpr (b + 2 < width) {
+            forwardpairs<width, b + 2>(elements, rows, stride);
+        }
+    }
+
     template <std::size_t width, bool streaming>
     static void forwardblock(const std::uint8_t *elements, std::uint8_t *rows, std::size_t stride)
     {
-        for (std::size_t b = 0; b < width; ++b) {
-            forward<width, streaming>(elements, b, rows + 8 * b * stride, stride);
+        if constexpr (width == 1 || streaming) {
+            for (std::size_t b = 0; b < width; ++b) {
+                forward<width, streaming>(elements, b, rows + 8 * b * stride, stride);
+            }
+        } else {
+            forwardpairs<width>(elements, rows, stride);
         }
     }
 
@@ -712,8 +781,7 @@ struct form : network::form<ops> {
     static BITPLANES_INLINE void transposekernel(const std::uint8_t *elements, std::uint8_t *planes,
                                                  std::size_t stride)
     {
-        forwardbyte<ops, 2, 0>(elements, planes, stride);
-        forwardbyte<ops, 2, 1>(elements, planes + 8 * stride, stride);
+        forwardpair<ops, 2, 0>(elements, planes, stride);
     }
 };
 

@@ -140,9 +140,23 @@ BITPLANES_INLINE void put(std::uint8_t *p, typename ops::vec v)
     }
 }
 
+// Of n rows of elements, the even or the odd bytes, as bit `bit` of b says,
+// of each two rows in one, down to one row.
+template <class ops, std::size_t n, std::size_t bit, std::size_t b>
+BITPLANES_INLINE void unziprounds(typename ops::vec *x)
+{
+    if constexpr (n > 1) {
+#pragma GCC unroll 4
+        for (std::size_t i = 0; i < n / 2; ++i) {
+            x[i] = ((b >> bit) & 1U) != 0 ? ops::unziphi(x[2 * i], x[2 * i + 1])
+                                          : ops::unziplo(x[2 * i], x[2 * i + 1]);
+        }
+        unziprounds<ops, n / 2, bit + 1, b>(x);
+    }
+}
+
 // Byte b of the 16 elements of width bytes at p in each lane, lane j's 128
-// elements on: each round keeps the even or the odd bytes, as the next bit
-// of b says, of twice as many elements.
+// elements on.
 template <class ops, std::size_t width, std::size_t b>
 BITPLANES_INLINE typename ops::vec bytesof(const std::uint8_t *p)
 {
@@ -151,14 +165,7 @@ BITPLANES_INLINE typename ops::vec bytesof(const std::uint8_t *p)
     for (std::size_t k = 0; k < width; ++k) {
         x[k] = ops::loadlanes(p + 16 * k, 128 * width);
     }
-#pragma GCC unroll 3
-    for (std::size_t n = width, bit = 0; n > 1; n /= 2, ++bit) {
-#pragma GCC unroll 4
-        for (std::size_t i = 0; i < n / 2; ++i) {
-            x[i] = ((b >> bit) & 1U) != 0 ? ops::unziphi(x[2 * i], x[2 * i + 1])
-                                          : ops::unziplo(x[2 * i], x[2 * i + 1]);
-        }
-    }
+    unziprounds<ops, width, 0, b>(x);
     return x[0];
 }
 
@@ -269,17 +276,17 @@ inline constexpr std::size_t block = 512;
 template <class ops>
 struct form {
     using vec = typename ops::vec;
-    static constexpr std::size_t passes = block / (128 * ops::lanes);
-    static constexpr std::size_t rowbytes = 16 * ops::lanes;
+    static constexpr std::size_t passes() { return block / (128 * ops::lanes); }
+    static constexpr std::size_t rowbytes() { return 16 * ops::lanes; }
 
     // Every pass of byte b.
     template <std::size_t width, std::size_t b>
     static BITPLANES_INLINE void bytepasses(const std::uint8_t *elements, std::uint8_t *rows,
                                             std::size_t stride)
     {
-        for (std::size_t q = 0; q < passes; ++q) {
-            forwardbyte<ops, width, b>(elements + 128 * ops::lanes * width * q, rows + rowbytes * q,
-                                       stride);
+        for (std::size_t q = 0; q < passes(); ++q) {
+            forwardbyte<ops, width, b>(elements + 128 * ops::lanes * width * q,
+                                       rows + rowbytes() * q, stride);
         }
     }
 
@@ -325,7 +332,7 @@ struct form {
 #pragma GCC unroll 8
         for (std::size_t q = 0; q < count * s / (128 * ops::lanes); ++q) {
             forwardpass<ops, width, s>(elements + 128 / s * ops::lanes * width * q,
-                                       planes + rowbytes / s * q, stride);
+                                       planes + rowbytes() / s * q, stride);
         }
     }
 
@@ -349,7 +356,7 @@ struct form {
     {
 #pragma GCC unroll 8
         for (std::size_t k = 0; k < 8; ++k) {
-            const std::size_t e = first + rowbytes * k;
+            const std::size_t e = first + rowbytes() * k;
             put<ops, streaming>(stream + e / 64 * pitch + e % 64, x[k]);
         }
     }
@@ -359,9 +366,9 @@ struct form {
     static void backward(const std::uint8_t *rows, std::size_t stride, std::uint8_t *stream,
                          std::size_t pitch)
     {
-        for (std::size_t q = 0; q < passes; ++q) {
+        for (std::size_t q = 0; q < passes(); ++q) {
             vec x[8];
-            backwardpass<ops>(rows + rowbytes * q, stride, x);
+            backwardpass<ops>(rows + rowbytes() * q, stride, x);
             putruns<streaming>(x, 128 * ops::lanes * q, stream, pitch);
         }
     }
@@ -371,20 +378,21 @@ struct form {
     static BITPLANES_INLINE void mergefrom(const std::uint8_t *streams, std::size_t pitch,
                                            std::uint8_t *chunk)
     {
+        constexpr std::size_t groups = 64 / rowbytes();
 #pragma GCC unroll 4
-        for (std::size_t q = 0; q < 64 / rowbytes; ++q) {
+        for (std::size_t q = 0; q < groups; ++q) {
             vec x[width];
 #pragma GCC unroll 8
             for (std::size_t b = 0; b < width; ++b) {
-                x[b] = ops::load(streams + b * pitch + rowbytes * q);
+                x[b] = ops::load(streams + b * pitch + rowbytes() * q);
             }
             if constexpr (requires { ops::template storemerged<width, streaming>(chunk, x); }) {
-                ops::template storemerged<width, streaming>(chunk + rowbytes * width * q, x);
+                ops::template storemerged<width, streaming>(chunk + rowbytes() * width * q, x);
             } else {
                 mergerows<ops, width>(x);
 #pragma GCC unroll 8
                 for (std::size_t k = 0; k < width; ++k) {
-                    put<ops, streaming>(chunk + rowbytes * (width * q + k), x[k]);
+                    put<ops, streaming>(chunk + rowbytes() * (width * q + k), x[k]);
                 }
             }
         }
@@ -439,7 +447,7 @@ struct form {
             (
                 [&] {
                     vec x[8];
-                    backwardpass<ops>(planes + 8 * (k / n) * stride + rowbytes * (k % n), stride,
+                    backwardpass<ops>(planes + 8 * (k / n) * stride + rowbytes() * (k % n), stride,
                                       x);
                     putruns<false>(x, 128 * ops::lanes * (k % n), streams + count * (k / n), 64);
                     asm volatile("" : : "r"(streams) : "memory");
