@@ -79,8 +79,10 @@ void transposed(benchmark::State &state, const bitplanes::method *m, bool forwar
     std::uint8_t *out = output();
     const std::size_t count = bytes / width;
     for (auto _ : state) {
-        const int result = forward ? bitplanes::transposewith(*m, in, count, width, out, bytes)
-                                   : bitplanes::untransposewith(*m, in, bytes, count, width, out);
+        const std::size_t stride = (count + 7) / 8;
+        const int result =
+            forward ? bitplanes::transposewith(*m, in, count, width, out, stride, bytes)
+                    : bitplanes::untransposewith(*m, in, stride, bytes, count, width, out);
         if (result != BITPLANES_OK) {
             state.SkipWithError(bitplanes_strerror(result));
             break;

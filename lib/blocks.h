@@ -93,10 +93,13 @@ void unlastgroup(const std::uint8_t *planes, std::size_t stride, std::size_t cou
 }
 
 // Fewer elements than a block: each byte of them in a block of its own,
-// padded with zeros, and of its planes the count's bytes copied out.
+// padded with zeros, and of its planes the count's bytes copied out. Kept
+// out of its callers, so that its stack is not theirs when they call the
+// form.
 template <class form>
-void transposefew(const std::uint8_t *elements, std::size_t count, std::size_t width,
-                  std::uint8_t *planes, std::size_t stride)
+__attribute__((noinline)) void transposefew(const std::uint8_t *elements, std::size_t count,
+                                            std::size_t width, std::uint8_t *planes,
+                                            std::size_t stride)
 {
     alignas(64) std::uint8_t stream[block];
     alignas(64) std::uint8_t rows[8 * 64];
@@ -113,8 +116,9 @@ void transposefew(const std::uint8_t *elements, std::size_t count, std::size_t w
 }
 
 template <class form>
-void untransposefew(const std::uint8_t *planes, std::size_t stride, std::size_t count,
-                    std::size_t width, std::uint8_t *elements)
+__attribute__((noinline)) void untransposefew(const std::uint8_t *planes, std::size_t stride,
+                                              std::size_t count, std::size_t width,
+                                              std::uint8_t *elements)
 {
     alignas(64) std::uint8_t rows[8 * 64];
     alignas(64) std::uint8_t stream[block];
@@ -289,6 +293,103 @@ void untransposewidth(const std::uint8_t *planes, std::size_t stride, std::size_
     }
 }
 
+// Other widths: each element as width / unit words of unit bytes, unit
+// the largest of 4, 2 and 1 that divides the width. Word j of each element
+// of a block, gathered onto the stack, makes a block of elements of unit
+// bytes whose planes are planes 8 * unit * j to 8 * unit * (j + 1) - 1.
+template <class form, std::size_t unit>
+void gatherwords(const std::uint8_t *elements, std::size_t width, std::size_t j,
+                 std::uint8_t *words)
+{
+    for (std::size_t i = 0; i < block; ++i) {
+        std::memcpy(words + unit * i, elements + width * i + unit * j, unit);
+    }
+}
+
+template <class form, std::size_t unit>
+void scatterwords(const std::uint8_t *words, std::size_t width, std::size_t j,
+                  std::uint8_t *elements)
+{
+    for (std::size_t i = 0; i < block; ++i) {
+        std::memcpy(elements + width * i + unit * j, words + unit * i, unit);
+    }
+}
+
+// The block of width-byte elements at elements, word by word.
+template <class form, std::size_t unit>
+void forwardwords(const std::uint8_t *elements, std::size_t width, std::uint8_t *planes,
+                  std::size_t stride)
+{
+    alignas(64) std::uint8_t words[block * unit];
+    for (std::size_t j = 0; j < width / unit; ++j) {
+        gatherwords<form, unit>(elements, width, j, words);
+        form::template forwardblock<unit, false>(words, planes + 8 * unit * j * stride, stride);
+    }
+}
+
+// Back, the words of each byte left in place in the block of words, as the
+// elements' own bytes are for widths 1, 2, 4 and 8, and put together there.
+template <class form, std::size_t unit>
+void backwardwords(const std::uint8_t *planes, std::size_t stride, std::size_t width,
+                   std::uint8_t *elements)
+{
+    alignas(64) std::uint8_t words[block * unit];
+    for (std::size_t j = 0; j < width / unit; ++j) {
+        for (std::size_t b = 0; b < unit; ++b) {
+            form::template backward<unit, false>(planes + 8 * (unit * j + b) * stride, stride,
+                                                 words + 64 * b, 64 * unit);
+        }
+        if constexpr (unit > 1) {
+            for (std::uint8_t *chunk = words; chunk != words + block * unit; chunk += 64 * unit) {
+                form::template merge<unit, false>(chunk, 64, chunk);
+            }
+        }
+        scatterwords<form, unit>(words, width, j, elements);
+    }
+}
+
+template <class form, std::size_t unit>
+void transposewords(const std::uint8_t *elements, std::size_t count, std::size_t width,
+                    std::uint8_t *planes, std::size_t stride)
+{
+    const std::size_t blocks = count / block;
+    if (blocks == 0) {
+        transposefew<form>(elements, count, width, planes, stride);
+        return;
+    }
+    for (std::size_t k = 0; k < blocks; ++k) {
+        forwardwords<form, unit>(elements + block * width * k, width, planes + 64 * k, stride);
+    }
+    if (count % block != 0) {
+        const std::size_t last = count / 8 * 8 - block;
+        forwardwords<form, unit>(elements + last * width, width, planes + last / 8, stride);
+        if (count % 8 != 0) {
+            lastgroup<form>(elements, count, width, planes, stride);
+        }
+    }
+}
+
+template <class form, std::size_t unit>
+void untransposewords(const std::uint8_t *planes, std::size_t stride, std::size_t count,
+                      std::size_t width, std::uint8_t *elements)
+{
+    const std::size_t blocks = count / block;
+    if (blocks == 0) {
+        untransposefew<form>(planes, stride, count, width, elements);
+        return;
+    }
+    for (std::size_t k = 0; k < blocks; ++k) {
+        backwardwords<form, unit>(planes + 64 * k, stride, width, elements + block * width * k);
+    }
+    if (count % block != 0) {
+        const std::size_t last = count / 8 * 8 - block;
+        backwardwords<form, unit>(planes + last / 8, stride, width, elements + last * width);
+        if (count % 8 != 0) {
+            unlastgroup<form>(planes, stride, count, width, elements);
+        }
+    }
+}
+
 template <class form>
 void transpose(const std::uint8_t *elements, std::size_t count, std::size_t width,
                std::uint8_t *planes, std::size_t stride)
@@ -303,8 +404,17 @@ void transpose(const std::uint8_t *elements, std::size_t count, std::size_t widt
     case 4:
         transposewidth<form, 4>(elements, count, planes, stride);
         break;
-    default:
+    case 8:
         transposewidth<form, 8>(elements, count, planes, stride);
+        break;
+    default:
+        if (width % 4 == 0) {
+            transposewords<form, 4>(elements, count, width, planes, stride);
+        } else if (width % 2 == 0) {
+            transposewords<form, 2>(elements, count, width, planes, stride);
+        } else {
+            transposewords<form, 1>(elements, count, width, planes, stride);
+        }
         break;
     }
 }
@@ -323,8 +433,17 @@ void untranspose(const std::uint8_t *planes, std::size_t stride, std::size_t cou
     case 4:
         untransposewidth<form, 4>(planes, stride, count, elements);
         break;
-    default:
+    case 8:
         untransposewidth<form, 8>(planes, stride, count, elements);
+        break;
+    default:
+        if (width % 4 == 0) {
+            untransposewords<form, 4>(planes, stride, count, width, elements);
+        } else if (width % 2 == 0) {
+            untransposewords<form, 2>(planes, stride, count, width, elements);
+        } else {
+            untransposewords<form, 1>(planes, stride, count, width, elements);
+        }
         break;
     }
 }

@@ -260,7 +260,7 @@ void transposetail(const std::uint8_t *elements, std::size_t count, std::size_t 
     std::memset(padded + (count - first) * width, 0, (block - (count - first)) * width);
     transpose<kernel>(padded, 1, width, rows, row);
     for (std::size_t p = 0; p < 8 * width; ++p) {
-        std::memcpy(planes + p * stride + first / 8, rows + p * row, stride - first / 8);
+        std::memcpy(planes + p * stride + first / 8, rows + p * row, (count + 7) / 8 - first / 8);
     }
 }
 
@@ -274,17 +274,66 @@ void untransposetail(const std::uint8_t *planes, std::size_t stride, std::size_t
     alignas(64) std::uint8_t rows[maxblock * 8];
     alignas(64) std::uint8_t padded[maxblock * 8];
     for (std::size_t p = 0; p < 8 * width; ++p) {
-        std::memcpy(rows + p * row, planes + p * stride + first / 8, stride - first / 8);
-        std::memset(rows + p * row + (stride - first / 8), 0, row - (stride - first / 8));
+        std::memcpy(rows + p * row, planes + p * stride + first / 8, (count + 7) / 8 - first / 8);
+        std::memset(rows + p * row + ((count + 7) / 8 - first / 8), 0,
+                    row - ((count + 7) / 8 - first / 8));
     }
     untranspose<kernel>(rows, row, 1, width, padded);
     std::memcpy(elements + first * width, padded, (count - first) * width);
+}
+
+// Other widths, a word of 4, 2 or 1 bytes of 512 elements at a time.
+template <class kernel>
+void transposeall(const std::uint8_t *elements, std::size_t count, std::size_t width,
+                  std::uint8_t *planes, std::size_t stride);
+template <class kernel>
+void untransposeall(const std::uint8_t *planes, std::size_t stride, std::size_t count,
+                    std::size_t width, std::uint8_t *elements);
+
+template <class kernel>
+void transposewords(const std::uint8_t *elements, std::size_t count, std::size_t width,
+                    std::uint8_t *planes, std::size_t stride)
+{
+    const std::size_t unit = width % 4 == 0 ? 4 : width % 2 == 0 ? 2 : 1;
+    alignas(64) std::uint8_t words[512 * 4];
+    for (std::size_t first = 0; first < count; first += 512) {
+        const std::size_t n = count - first < 512 ? count - first : 512;
+        for (std::size_t j = 0; j < width / unit; ++j) {
+            for (std::size_t i = 0; i < n; ++i) {
+                std::memcpy(words + unit * i, elements + width * (first + i) + unit * j, unit);
+            }
+            transposeall<kernel>(words, n, unit, planes + 8 * unit * j * stride + first / 8,
+                                 stride);
+        }
+    }
+}
+
+template <class kernel>
+void untransposewords(const std::uint8_t *planes, std::size_t stride, std::size_t count,
+                      std::size_t width, std::uint8_t *elements)
+{
+    const std::size_t unit = width % 4 == 0 ? 4 : width % 2 == 0 ? 2 : 1;
+    alignas(64) std::uint8_t words[512 * 4];
+    for (std::size_t first = 0; first < count; first += 512) {
+        const std::size_t n = count - first < 512 ? count - first : 512;
+        for (std::size_t j = 0; j < width / unit; ++j) {
+            untransposeall<kernel>(planes + 8 * unit * j * stride + first / 8, stride, n, unit,
+                                   words);
+            for (std::size_t i = 0; i < n; ++i) {
+                std::memcpy(elements + width * (first + i) + unit * j, words + unit * i, unit);
+            }
+        }
+    }
 }
 
 template <class kernel>
 void transposeall(const std::uint8_t *elements, std::size_t count, std::size_t width,
                   std::uint8_t *planes, std::size_t stride)
 {
+    if (width != 1 && width != 2 && width != 4 && width != 8) {
+        transposewords<kernel>(elements, count, width, planes, stride);
+        return;
+    }
     constexpr std::size_t block = 2 * kernel::count;
     if (count / block != 0) {
         transpose<kernel>(elements, count / block, width, planes, stride);
@@ -298,6 +347,10 @@ template <class kernel>
 void untransposeall(const std::uint8_t *planes, std::size_t stride, std::size_t count,
                     std::size_t width, std::uint8_t *elements)
 {
+    if (width != 1 && width != 2 && width != 4 && width != 8) {
+        untransposewords<kernel>(planes, stride, count, width, elements);
+        return;
+    }
     constexpr std::size_t block = 2 * kernel::count;
     if (count / block != 0) {
         untranspose<kernel>(planes, stride, count / block, width, elements);
