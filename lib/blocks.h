@@ -296,55 +296,69 @@ void untransposewidth(const std::uint8_t *planes, std::size_t stride, std::size_
 // Other widths: each element as width / unit words of unit bytes, unit
 // the largest of 4, 2 and 1 that divides the width. Word j of each element
 // of a block, gathered onto the stack, makes a block of elements of unit
-// bytes whose planes are planes 8 * unit * j to 8 * unit * (j + 1) - 1.
+// bytes whose planes are planes 8 * unit * j to 8 * unit * (j + 1) - 1. A
+// form may gather and scatter words itself (its wordsof<unit>, made for a
+// width and a word, usable() where it can); here they go a word at a time.
 template <class form, std::size_t unit>
-void gatherwords(const std::uint8_t *elements, std::size_t width, std::size_t j,
-                 std::uint8_t *words)
-{
-    for (std::size_t i = 0; i < block; ++i) {
-        std::memcpy(words + unit * i, elements + width * i + unit * j, unit);
-    }
-}
-
-template <class form, std::size_t unit>
-void scatterwords(const std::uint8_t *words, std::size_t width, std::size_t j,
-                  std::uint8_t *elements)
-{
-    for (std::size_t i = 0; i < block; ++i) {
-        std::memcpy(elements + width * i + unit * j, words + unit * i, unit);
-    }
-}
-
-// The block of width-byte elements at elements, word by word.
-template <class form, std::size_t unit>
-void forwardwords(const std::uint8_t *elements, std::size_t width, std::uint8_t *planes,
-                  std::size_t stride)
-{
-    alignas(64) std::uint8_t words[block * unit];
-    for (std::size_t j = 0; j < width / unit; ++j) {
-        gatherwords<form, unit>(elements, width, j, words);
-        form::template forwardblock<unit, false>(words, planes + 8 * unit * j * stride, stride);
-    }
-}
-
-// Back, the words of each byte left in place in the block of words, as the
-// elements' own bytes are for widths 1, 2, 4 and 8, and put together there.
-template <class form, std::size_t unit>
-void backwardwords(const std::uint8_t *planes, std::size_t stride, std::size_t width,
-                   std::uint8_t *elements)
-{
-    alignas(64) std::uint8_t words[block * unit];
-    for (std::size_t j = 0; j < width / unit; ++j) {
-        for (std::size_t b = 0; b < unit; ++b) {
-            form::template backward<unit, false>(planes + 8 * (unit * j + b) * stride, stride,
-                                                 words + 64 * b, 64 * unit);
+struct wordsof {
+    wordsof(std::size_t elementwidth, std::size_t word) : width(elementwidth), j(word) {}
+    void gather(const std::uint8_t *elements, std::uint8_t *words) const
+    {
+        for (std::size_t i = 0; i < block; ++i) {
+            std::memcpy(words + unit * i, elements + width * i + unit * j, unit);
         }
-        if constexpr (unit > 1) {
-            for (std::uint8_t *chunk = words; chunk != words + block * unit; chunk += 64 * unit) {
-                form::template merge<unit, false>(chunk, 64, chunk);
+    }
+    void scatter(const std::uint8_t *words, std::uint8_t *elements) const
+    {
+        for (std::size_t i = 0; i < block; ++i) {
+            std::memcpy(elements + width * i + unit * j, words + unit * i, unit);
+        }
+    }
+    std::size_t width;
+    std::size_t j;
+};
+
+// Blocks first to last of elements of width bytes, a span at a time, word
+// by word: the words' 128 bytes of room are for a form's scatter.
+template <class form, std::size_t unit, bool back>
+void wordblocks(const std::uint8_t *from, std::size_t first, std::size_t last, std::size_t width,
+                std::uint8_t *to, std::size_t stride)
+{
+    alignas(64) std::uint8_t words[block * unit + 128];
+    for (std::size_t span = first; span < last; span += spanblocks) {
+        const std::size_t end = last - span < spanblocks ? last : span + spanblocks;
+        for (std::size_t j = 0; j < width / unit; ++j) {
+            const auto each = [&](const auto &w) {
+                const std::size_t row = 8 * unit * j * stride;
+                for (std::size_t k = span; k < end; ++k) {
+                    if constexpr (back) {
+                        for (std::size_t b = 0; b < unit; ++b) {
+                            form::template backward<unit, false>(from + row + 8 * b * stride +
+                                                                     64 * k,
+                                                                 stride, words + 64 * b, 64 * unit);
+                        }
+                        if constexpr (unit > 1) {
+                            for (std::uint8_t *chunk = words; chunk != words + block * unit;
+                                 chunk += 64 * unit) {
+                                form::template merge<unit, false>(chunk, 64, chunk);
+                            }
+                        }
+                        w.scatter(words, to + block * width * k);
+                    } else {
+                        w.gather(from + block * width * k, words);
+                        form::template forwardblock<unit, false>(words, to + row + 64 * k, stride);
+                    }
+                }
+            };
+            if constexpr (requires { typename form::template wordsof<unit>; }) {
+                const typename form::template wordsof<unit> own(width, j, back);
+                if (own.usable()) {
+                    each(own);
+                    continue;
+                }
             }
+            each(wordsof<form, unit>(width, j));
         }
-        scatterwords<form, unit>(words, width, j, elements);
     }
 }
 
@@ -357,12 +371,11 @@ void transposewords(const std::uint8_t *elements, std::size_t count, std::size_t
         transposefew<form>(elements, count, width, planes, stride);
         return;
     }
-    for (std::size_t k = 0; k < blocks; ++k) {
-        forwardwords<form, unit>(elements + block * width * k, width, planes + 64 * k, stride);
-    }
+    wordblocks<form, unit, false>(elements, 0, blocks, width, planes, stride);
     if (count % block != 0) {
         const std::size_t last = count / 8 * 8 - block;
-        forwardwords<form, unit>(elements + last * width, width, planes + last / 8, stride);
+        wordblocks<form, unit, false>(elements + last * width, 0, 1, width, planes + last / 8,
+                                      stride);
         if (count % 8 != 0) {
             lastgroup<form>(elements, count, width, planes, stride);
         }
@@ -378,12 +391,11 @@ void untransposewords(const std::uint8_t *planes, std::size_t stride, std::size_
         untransposefew<form>(planes, stride, count, width, elements);
         return;
     }
-    for (std::size_t k = 0; k < blocks; ++k) {
-        backwardwords<form, unit>(planes + 64 * k, stride, width, elements + block * width * k);
-    }
+    wordblocks<form, unit, true>(planes, 0, blocks, width, elements, stride);
     if (count % block != 0) {
         const std::size_t last = count / 8 * 8 - block;
-        backwardwords<form, unit>(planes + last / 8, stride, width, elements + last * width);
+        wordblocks<form, unit, true>(planes + last / 8, 0, 1, width, elements + last * width,
+                                     stride);
         if (count % 8 != 0) {
             unlastgroup<form>(planes, stride, count, width, elements);
         }
