@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the library's rows of the benchmark once (medians of REPETITIONS,
 # default 5) and prints each row's rate beside memcpy's of the same bytes in
-# the same run, and how many times memcpy's time it takes.
+# the same run, and how many times memcpy's time it takes; a row of planes
+# just past a power of two apart (16MiB+) also says how many times its own
+# time the power of two's row took.
 #
 # Usage: bench/library.sh [REPETITIONS] [BENCHMARK] [FILTER]
 #   BENCHMARK: build/host/bench/bitplanes-bench
@@ -17,17 +19,22 @@ filter=${3:-.}
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
     awk -F, -v filter="$filter" '
         $1 ~ /_median"$/ {
-            gsub(/"/, "", $1); sub(/_median$/, "", $1)
-            n = split($1, part, "/")
-            size = part[n]
-            if (part[1] == "memcpy") { copy[size] = $6; next }
+            gsub(/"/, "", $1); sub(/_median$/, "", $1); sub(/\/real_time$/, "", $1)
+            # What a row is measured on: its size, and its threads.
+            if ($1 ~ /^memcpy\//) { on = substr($1, 8); copy[on] = $6; next }
             if ($1 !~ filter) next
-            rows[++count] = $1; rate[$1] = $6; sizeof[$1] = size
+            on = $1; sub(/^library\/[^\/]+\/[^\/]+\/[^\/]+\//, "", on)
+            rows[++count] = $1; rate[$1] = $6; sizeof[$1] = on
         }
         END {
-            printf "%-42s %12s %12s %10s\n", "row", "GB/s", "memcpy GB/s", "x memcpy"
+            printf "%-46s %10s %12s %9s %10s\n", "row", "GB/s", "memcpy GB/s", "x memcpy", "x stride"
             for (i = 1; i <= count; i++) {
-                r = rows[i]; c = copy[sizeof[r]]
-                printf "%-42s %12.2f %12.2f %10.2f\n", r, rate[r] / 1e9, c / 1e9, c / rate[r]
+                r = rows[i]; on = sizeof[r]; plain = on; sub(/\+$/, "", plain); c = copy[plain]
+                apart = ""
+                if (on != plain) {
+                    pow2 = r; sub(/\+$/, "", pow2)
+                    if (pow2 in rate) apart = sprintf("%.2f", rate[r] / rate[pow2])
+                }
+                printf "%-46s %10.2f %12.2f %9.2f %10s\n", r, rate[r] / 1e9, c / 1e9, c / rate[r], apart
             }
         }'

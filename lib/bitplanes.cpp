@@ -9,50 +9,43 @@
 namespace bitplanes {
 namespace {
 
-// The planes' bytes, or 0 where width is not one of ours or a size overflows;
-// elementbytes receives count * width.
-std::size_t planebytes(std::size_t count, std::size_t width, std::size_t &elementbytes, int &result)
+// The bytes of one plane of count elements, ceil(count / 8).
+std::size_t rowbytes(std::size_t count)
 {
-    elementbytes = 0;
-    if (width != 1 && width != 2 && width != 4 && width != 8) {
-        result = BITPLANES_ERROR_WIDTH;
-        return 0;
-    }
-    const std::size_t stride = count / 8 + (count % 8 != 0 ? 1 : 0);
-    if (count > SIZE_MAX / width || stride > SIZE_MAX / (8 * width)) {
-        result = BITPLANES_ERROR_OVERFLOW;
-        return 0;
-    }
-    elementbytes = count * width;
-    result = BITPLANES_OK;
-    return stride * 8 * width;
+    return count / 8 + (count % 8 != 0 ? 1 : 0);
 }
 
-// Whether the n bytes at a and the m bytes at b share a byte.
-bool overlap(const void *a, std::size_t n, const void *b, std::size_t m)
-{
-    const auto x = reinterpret_cast<std::uintptr_t>(a);
-    const auto y = reinterpret_cast<std::uintptr_t>(b);
-    return n != 0 && m != 0 && x < y + m && y < x + n;
-}
-
-// What a call of count elements must pass before anything is written.
+// What a call of count elements of width bytes, their planes stride apart at
+// planes, must pass before anything is read or written; span receives the
+// bytes from the first plane's first byte to the last one's last.
 int check(const void *elements, std::size_t count, std::size_t width, const void *planes,
-          std::size_t size)
+          std::size_t stride, std::size_t size, std::size_t &span)
 {
-    std::size_t elementbytes = 0;
-    int result = BITPLANES_OK;
-    const std::size_t needed = planebytes(count, width, elementbytes, result);
-    if (result != BITPLANES_OK) {
-        return result;
+    span = 0;
+    if (width == 0) {
+        return BITPLANES_ERROR_WIDTH;
     }
-    if (count != 0 && (elements == nullptr || planes == nullptr)) {
+    const std::size_t row = rowbytes(count);
+    if (count == 0) {
+        return BITPLANES_OK;
+    }
+    if (width > SIZE_MAX / 8 || count > SIZE_MAX / width ||
+        stride > (SIZE_MAX - row) / (8 * width - 1)) {
+        return BITPLANES_ERROR_OVERFLOW;
+    }
+    if (elements == nullptr || planes == nullptr) {
         return BITPLANES_ERROR_NULL;
     }
-    if (size < needed) {
+    if (stride < row) {
+        return BITPLANES_ERROR_STRIDE;
+    }
+    span = (8 * width - 1) * stride + row;
+    if (size < span) {
         return BITPLANES_ERROR_SIZE;
     }
-    if (overlap(elements, elementbytes, planes, needed)) {
+    const auto e = reinterpret_cast<std::uintptr_t>(elements);
+    const auto p = reinterpret_cast<std::uintptr_t>(planes);
+    if (e < p + span && p < e + count * width) {
         return BITPLANES_ERROR_OVERLAP;
     }
     return BITPLANES_OK;
@@ -61,29 +54,27 @@ int check(const void *elements, std::size_t count, std::size_t width, const void
 } // namespace
 
 int transposewith(const method &m, const void *elements, std::size_t count, std::size_t width,
-                  void *planes, std::size_t size)
+                  void *planes, std::size_t stride, std::size_t size)
 {
-    const int result = check(elements, count, width, planes, size);
-    if (result != BITPLANES_OK || count == 0) {
-        return result;
+    std::size_t span = 0;
+    const int result = check(elements, count, width, planes, stride, size, span);
+    if (result == BITPLANES_OK && count != 0) {
+        m.transpose(static_cast<const std::uint8_t *>(elements), count, width,
+                    static_cast<std::uint8_t *>(planes), stride);
     }
-    const std::size_t stride = (count + 7) / 8;
-    m.transpose(static_cast<const std::uint8_t *>(elements), count, width,
-                static_cast<std::uint8_t *>(planes), stride);
-    return BITPLANES_OK;
+    return result;
 }
 
-int untransposewith(const method &m, const void *planes, std::size_t size, std::size_t count,
-                    std::size_t width, void *elements)
+int untransposewith(const method &m, const void *planes, std::size_t stride, std::size_t size,
+                    std::size_t count, std::size_t width, void *elements)
 {
-    const int result = check(elements, count, width, planes, size);
-    if (result != BITPLANES_OK || count == 0) {
-        return result;
+    std::size_t span = 0;
+    const int result = check(elements, count, width, planes, stride, size, span);
+    if (result == BITPLANES_OK && count != 0) {
+        m.untranspose(static_cast<const std::uint8_t *>(planes), stride, count, width,
+                      static_cast<std::uint8_t *>(elements));
     }
-    const std::size_t stride = (count + 7) / 8;
-    m.untranspose(static_cast<const std::uint8_t *>(planes), stride, count, width,
-                  static_cast<std::uint8_t *>(elements));
-    return BITPLANES_OK;
+    return result;
 }
 
 namespace {
@@ -139,20 +130,38 @@ extern "C" {
 
 size_t bitplanes_size(size_t count, size_t width)
 {
-    std::size_t elementbytes = 0;
-    int result = BITPLANES_OK;
-    return bitplanes::planebytes(count, width, elementbytes, result);
+    const std::size_t row = bitplanes::rowbytes(count);
+    if (width == 0 || width > SIZE_MAX / 8 || row > SIZE_MAX / (8 * width)) {
+        return 0;
+    }
+    return 8 * width * row;
 }
 
 int bitplanes_transpose(const void *elements, size_t count, size_t width, void *planes, size_t size)
 {
-    return bitplanes::transposewith(bitplanes::chosen(), elements, count, width, planes, size);
+    return bitplanes::transposewith(bitplanes::chosen(), elements, count, width, planes,
+                                    bitplanes::rowbytes(count), size);
 }
 
 int bitplanes_untranspose(const void *planes, size_t size, size_t count, size_t width,
                           void *elements)
 {
-    return bitplanes::untransposewith(bitplanes::chosen(), planes, size, count, width, elements);
+    return bitplanes::untransposewith(bitplanes::chosen(), planes, bitplanes::rowbytes(count), size,
+                                      count, width, elements);
+}
+
+int bitplanes_transpose_strided(const void *elements, size_t count, size_t width, void *planes,
+                                size_t stride, size_t size)
+{
+    return bitplanes::transposewith(bitplanes::chosen(), elements, count, width, planes, stride,
+                                    size);
+}
+
+int bitplanes_untranspose_strided(const void *planes, size_t stride, size_t size, size_t count,
+                                  size_t width, void *elements)
+{
+    return bitplanes::untransposewith(bitplanes::chosen(), planes, stride, size, count, width,
+                                      elements);
 }
 
 const char *bitplanes_method(void)
@@ -166,13 +175,15 @@ const char *bitplanes_strerror(int result)
     case BITPLANES_OK:
         return "no error";
     case BITPLANES_ERROR_WIDTH:
-        return "the element width is not 1, 2, 4 or 8 bytes";
+        return "the element width is 0 bytes";
     case BITPLANES_ERROR_OVERFLOW:
         return "the elements or their planes are more bytes than a size_t can count";
     case BITPLANES_ERROR_NULL:
         return "a pointer is null but the count is not zero";
+    case BITPLANES_ERROR_STRIDE:
+        return "the planes' stride is less than a plane's bytes, ceil(count / 8)";
     case BITPLANES_ERROR_SIZE:
-        return "the planes are fewer bytes than bitplanes_size gives";
+        return "the planes are fewer bytes than their stride and count take";
     case BITPLANES_ERROR_OVERLAP:
         return "the elements and the planes overlap";
     default:

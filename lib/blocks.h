@@ -93,10 +93,13 @@ void unlastgroup(const std::uint8_t *planes, std::size_t stride, std::size_t cou
 }
 
 // Fewer elements than a block: each byte of them in a block of its own,
-// padded with zeros, and of its planes the count's bytes copied out.
+// padded with zeros, and of its planes the count's bytes copied out. Kept
+// out of its callers, so that its stack is not theirs when they call the
+// form.
 template <class form>
-void transposefew(const std::uint8_t *elements, std::size_t count, std::size_t width,
-                  std::uint8_t *planes, std::size_t stride)
+__attribute__((noinline)) void transposefew(const std::uint8_t *elements, std::size_t count,
+                                            std::size_t width, std::uint8_t *planes,
+                                            std::size_t stride)
 {
     alignas(64) std::uint8_t stream[block];
     alignas(64) std::uint8_t rows[8 * 64];
@@ -113,8 +116,9 @@ void transposefew(const std::uint8_t *elements, std::size_t count, std::size_t w
 }
 
 template <class form>
-void untransposefew(const std::uint8_t *planes, std::size_t stride, std::size_t count,
-                    std::size_t width, std::uint8_t *elements)
+__attribute__((noinline)) void untransposefew(const std::uint8_t *planes, std::size_t stride,
+                                              std::size_t count, std::size_t width,
+                                              std::uint8_t *elements)
 {
     alignas(64) std::uint8_t rows[8 * 64];
     alignas(64) std::uint8_t stream[block];
@@ -289,6 +293,115 @@ void untransposewidth(const std::uint8_t *planes, std::size_t stride, std::size_
     }
 }
 
+// Other widths: each element as width / unit words of unit bytes, unit
+// the largest of 4, 2 and 1 that divides the width. Word j of each element
+// of a block, gathered onto the stack, makes a block of elements of unit
+// bytes whose planes are planes 8 * unit * j to 8 * unit * (j + 1) - 1. A
+// form may gather and scatter words itself (its wordsof<unit>, made for a
+// width and a word, usable() where it can); here they go a word at a time.
+template <class form, std::size_t unit>
+struct wordsof {
+    wordsof(std::size_t elementwidth, std::size_t word) : width(elementwidth), j(word) {}
+    void gather(const std::uint8_t *elements, std::uint8_t *words) const
+    {
+        for (std::size_t i = 0; i < block; ++i) {
+            std::memcpy(words + unit * i, elements + width * i + unit * j, unit);
+        }
+    }
+    void scatter(const std::uint8_t *words, std::uint8_t *elements) const
+    {
+        for (std::size_t i = 0; i < block; ++i) {
+            std::memcpy(elements + width * i + unit * j, words + unit * i, unit);
+        }
+    }
+    std::size_t width;
+    std::size_t j;
+};
+
+// Blocks first to last of elements of width bytes, a span at a time, word
+// by word: the words' 128 bytes of room are for a form's scatter.
+template <class form, std::size_t unit, bool back>
+void wordblocks(const std::uint8_t *from, std::size_t first, std::size_t last, std::size_t width,
+                std::uint8_t *to, std::size_t stride)
+{
+    alignas(64) std::uint8_t words[block * unit + 128];
+    for (std::size_t span = first; span < last; span += spanblocks) {
+        const std::size_t end = last - span < spanblocks ? last : span + spanblocks;
+        for (std::size_t j = 0; j < width / unit; ++j) {
+            const auto each = [&](const auto &w) {
+                const std::size_t row = 8 * unit * j * stride;
+                for (std::size_t k = span; k < end; ++k) {
+                    if constexpr (back) {
+                        for (std::size_t b = 0; b < unit; ++b) {
+                            form::template backward<unit, false>(from + row + 8 * b * stride +
+                                                                     64 * k,
+                                                                 stride, words + 64 * b, 64 * unit);
+                        }
+                        if constexpr (unit > 1) {
+                            for (std::uint8_t *chunk = words; chunk != words + block * unit;
+                                 chunk += 64 * unit) {
+                                form::template merge<unit, false>(chunk, 64, chunk);
+                            }
+                        }
+                        w.scatter(words, to + block * width * k);
+                    } else {
+                        w.gather(from + block * width * k, words);
+                        form::template forwardblock<unit, false>(words, to + row + 64 * k, stride);
+                    }
+                }
+            };
+            if constexpr (requires { typename form::template wordsof<unit>; }) {
+                const typename form::template wordsof<unit> own(width, j, back);
+                if (own.usable()) {
+                    each(own);
+                    continue;
+                }
+            }
+            each(wordsof<form, unit>(width, j));
+        }
+    }
+}
+
+template <class form, std::size_t unit>
+void transposewords(const std::uint8_t *elements, std::size_t count, std::size_t width,
+                    std::uint8_t *planes, std::size_t stride)
+{
+    const std::size_t blocks = count / block;
+    if (blocks == 0) {
+        transposefew<form>(elements, count, width, planes, stride);
+        return;
+    }
+    wordblocks<form, unit, false>(elements, 0, blocks, width, planes, stride);
+    if (count % block != 0) {
+        const std::size_t last = count / 8 * 8 - block;
+        wordblocks<form, unit, false>(elements + last * width, 0, 1, width, planes + last / 8,
+                                      stride);
+        if (count % 8 != 0) {
+            lastgroup<form>(elements, count, width, planes, stride);
+        }
+    }
+}
+
+template <class form, std::size_t unit>
+void untransposewords(const std::uint8_t *planes, std::size_t stride, std::size_t count,
+                      std::size_t width, std::uint8_t *elements)
+{
+    const std::size_t blocks = count / block;
+    if (blocks == 0) {
+        untransposefew<form>(planes, stride, count, width, elements);
+        return;
+    }
+    wordblocks<form, unit, true>(planes, 0, blocks, width, elements, stride);
+    if (count % block != 0) {
+        const std::size_t last = count / 8 * 8 - block;
+        wordblocks<form, unit, true>(planes + last / 8, 0, 1, width, elements + last * width,
+                                     stride);
+        if (count % 8 != 0) {
+            unlastgroup<form>(planes, stride, count, width, elements);
+        }
+    }
+}
+
 template <class form>
 void transpose(const std::uint8_t *elements, std::size_t count, std::size_t width,
                std::uint8_t *planes, std::size_t stride)
@@ -303,8 +416,17 @@ void transpose(const std::uint8_t *elements, std::size_t count, std::size_t widt
     case 4:
         transposewidth<form, 4>(elements, count, planes, stride);
         break;
-    default:
+    case 8:
         transposewidth<form, 8>(elements, count, planes, stride);
+        break;
+    default:
+        if (width % 4 == 0) {
+            transposewords<form, 4>(elements, count, width, planes, stride);
+        } else if (width % 2 == 0) {
+            transposewords<form, 2>(elements, count, width, planes, stride);
+        } else {
+            transposewords<form, 1>(elements, count, width, planes, stride);
+        }
         break;
     }
 }
@@ -323,8 +445,17 @@ void untranspose(const std::uint8_t *planes, std::size_t stride, std::size_t cou
     case 4:
         untransposewidth<form, 4>(planes, stride, count, elements);
         break;
-    default:
+    case 8:
         untransposewidth<form, 8>(planes, stride, count, elements);
+        break;
+    default:
+        if (width % 4 == 0) {
+            untransposewords<form, 4>(planes, stride, count, width, elements);
+        } else if (width % 2 == 0) {
+            untransposewords<form, 2>(planes, stride, count, width, elements);
+        } else {
+            untransposewords<form, 1>(planes, stride, count, width, elements);
+        }
         break;
     }
 }

@@ -25,6 +25,7 @@
 
 #include "network.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -461,6 +462,126 @@ BITPLANES_INLINE void merge(const std::uint8_t *streams, std::size_t pitch, std:
     }
 }
 
+// The words of elements of another width than 1, 2, 4 and 8 bytes: word j
+// of element i, unit bytes (4, 2 or 1), at byte width * i + unit * j. A
+// register of 64 / unit of them is gathered from those elements' bytes, 64
+// / unit * width of them, in windows of 128 bytes, each by one vpermt2b, the
+// windows' bytes blended; the last window ends where the elements do, so
+// that no byte past them is read. Back, each 64 bytes of the elements take
+// their words' bytes from a window of 128 bytes of the words, under a mask:
+// the windows repeat every width / gcd(width, 64) such 64 bytes. Where more
+// tables would be needed than these hold, usable() is false.
+template <class ops, std::size_t unit>
+class words {
+public:
+    words(std::size_t elementwidth, std::size_t j, bool back) : width(elementwidth)
+    {
+        if (back) {
+            scattering(j);
+        } else {
+            gathering(j);
+        }
+    }
+    bool usable() const { return count != 0; }
+
+    // The 512 words of a block of elements, one after the other at out.
+    void gather(const std::uint8_t *elements, std::uint8_t *out) const
+    {
+        using vec = typename ops::vec;
+        const std::size_t span = 64 / unit * width;
+        for (std::size_t r = 0; r < 8 * unit; ++r) {
+            const std::uint8_t *from = elements + span * r;
+            vec v = ops::vpermt2b(ops::load(from + start[0]), ops::load(index[0].data()),
+                                  ops::load(from + start[0] + 64));
+            for (std::size_t c = 1; c < count; ++c) {
+                v = ops::vpblendmb(mask[c], v,
+                                   ops::vpermt2b(ops::load(from + start[c]),
+                                                 ops::load(index[c].data()),
+                                                 ops::load(from + start[c] + 64)));
+            }
+            ops::store(out + 64 * r, v);
+        }
+    }
+
+    // Back: the 512 words at in, with 128 bytes of room after them, into
+    // their places in a block of elements.
+    void scatter(const std::uint8_t *in, std::uint8_t *elements) const
+    {
+        // count chunks of 64 bytes hold 64 * count / width elements.
+        const std::size_t period = unit * 64 * count / width;
+        for (std::size_t c = 0; c < 8 * width; c += count) {
+            const std::uint8_t *run = in + period * (c / count);
+            for (std::size_t phase = 0; phase < count; ++phase) {
+                const std::uint8_t *from = run + start[phase];
+                ops::storemasked(elements + 64 * (c + phase), mask[phase],
+                                 ops::vpermt2b(ops::load(from), ops::load(index[phase].data()),
+                                               ops::load(from + 64)));
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t most = 8;
+
+    void gathering(std::size_t j)
+    {
+        const std::size_t span = 64 / unit * width;
+        const std::size_t n = (span + 127) / 128;
+        if (n > most) {
+            return;
+        }
+        count = n;
+        for (std::size_t c = 0; c < n; ++c) {
+            start[c] = c + 1 < n ? 128 * c : span - 128;
+        }
+        for (std::size_t k = 0; k < 64; ++k) {
+            const std::size_t from = width * (k / unit) + unit * j + k % unit;
+            const std::size_t c = std::min(from / 128, n - 1);
+            index[c][k] = static_cast<std::uint8_t>(from - start[c]);
+            mask[c] |= std::uint64_t{1} << k;
+        }
+    }
+
+    void scattering(std::size_t j)
+    {
+        std::size_t common = width;
+        for (std::size_t other = 64; other != 0;) {
+            const std::size_t rest = common % other;
+            common = other;
+            other = rest;
+        }
+        const std::size_t phases = width / common;
+        if (phases > most) {
+            return;
+        }
+        count = phases;
+        // Byte p of chunk c is byte q of element i, counted along rather
+        // than divided out.
+        std::size_t i = 0;
+        std::size_t q = 0;
+        for (std::size_t c = 0; c < phases; ++c) {
+            start[c] = unit * i;
+            const std::size_t first = i;
+            for (std::size_t p = 0; p < 64; ++p) {
+                if (q >= unit * j && q < unit * (j + 1)) {
+                    index[c][p] = static_cast<std::uint8_t>(unit * (i - first) + q - unit * j);
+                    mask[c] |= std::uint64_t{1} << p;
+                }
+                if (++q == width) {
+                    q = 0;
+                    ++i;
+                }
+            }
+        }
+    }
+
+    std::size_t width;
+    std::size_t count = 0;
+    std::size_t start[most] = {};
+    table index[most] = {};
+    std::uint64_t mask[most] = {};
+};
+
 #undef BITPLANES_INLINE
 
 // The form as blocks.h runs it.
@@ -489,6 +610,8 @@ struct form {
         zmm::merge<ops, width, streaming>(streams, pitch, chunk);
     }
     static void fence() { ops::fence(); }
+    template <std::size_t unit>
+    using wordsof = zmm::words<ops, unit>;
 };
 
 } // namespace zmm

@@ -24,6 +24,11 @@ struct portable512 {
     static vec vpermb(vec idx, vec a) { return x86portable::vpermb(idx, a); }
     static vec vpermt2b(vec a, vec idx, vec b) { return x86portable::vpermt2b(a, idx, b); }
     static vec vpblendmq(std::uint8_t k, vec a, vec b) { return x86portable::vpblendmq(k, a, b); }
+    static vec vpblendmb(std::uint64_t k, vec a, vec b) { return x86portable::vpblendmb(k, a, b); }
+    static void storemasked(std::uint8_t *p, std::uint64_t k, vec v)
+    {
+        x86portable::storeumasked(p, k, v);
+    }
     template <std::uint8_t imm>
     static vec gf2p8affineqb(vec x, vec a)
     {
@@ -101,6 +106,11 @@ struct avx512 {
     }
     static vec vpermt2b(vec a, vec idx, vec b) { return _mm512_permutex2var_epi8(a, idx, b); }
     static vec vpblendmq(std::uint8_t k, vec a, vec b) { return _mm512_mask_blend_epi64(k, a, b); }
+    static vec vpblendmb(std::uint64_t k, vec a, vec b) { return _mm512_mask_blend_epi8(k, a, b); }
+    static void storemasked(std::uint8_t *p, std::uint64_t k, vec v)
+    {
+        _mm512_mask_storeu_epi8(p, k, v);
+    }
     template <std::uint8_t imm>
     static vec gf2p8affineqb(vec x, vec a)
     {

@@ -33,12 +33,13 @@ const method &methodat(std::size_t i);
 // The method chosen for this processor, once.
 const method &chosen();
 
-// bitplanes_transpose and bitplanes_untranspose with the method m, which the
-// processor must run: the tests run every method through these.
+// bitplanes_transpose_strided and bitplanes_untranspose_strided with the
+// method m, which the processor must run: the tests run every method
+// through these.
 int transposewith(const method &m, const void *elements, std::size_t count, std::size_t width,
-                  void *planes, std::size_t size);
-int untransposewith(const method &m, const void *planes, std::size_t size, std::size_t count,
-                    std::size_t width, void *elements);
+                  void *planes, std::size_t stride, std::size_t size);
+int untransposewith(const method &m, const void *planes, std::size_t stride, std::size_t size,
+                    std::size_t count, std::size_t width, void *elements);
 
 // The methods, each in a file of its own built for what it needs; those of
 // other processors are not in the build.

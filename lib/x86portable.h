@@ -334,6 +334,29 @@ inline zmm vpblendmq(std::uint8_t k, zmm a, zmm b)
     return r;
 }
 
+// vpblendmb: byte i of the result is byte i of b where bit i of the mask k
+// is set, of a where it is clear.
+inline zmm vpblendmb(std::uint64_t k, zmm a, zmm b)
+{
+    zmm r;
+    for (unsigned i = 0; i < 64; ++i) {
+        r.byte[i] = ((k >> i) & 1U) != 0 ? b.byte[i] : a.byte[i];
+    }
+    return r;
+}
+
+// vmovdqu8 to memory under the mask k: byte i of v at p + i where bit i of k
+// is set; the other bytes of memory are neither written nor read, and do
+// not fault.
+inline void storeumasked(std::uint8_t *p, std::uint64_t k, zmm v)
+{
+    for (unsigned i = 0; i < 64; ++i) {
+        if (((k >> i) & 1U) != 0) {
+            p[i] = v.byte[i];
+        }
+    }
+}
+
 // vmovntdq to memory: n bytes at p, written past the caches; what memory
 // holds after sfence is what a plain store leaves. An address off an n-byte
 // boundary faults, as it does on the processor.

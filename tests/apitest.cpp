@@ -34,12 +34,15 @@ TEST(size, is_eight_planes_a_byte_of_whole_bytes)
         {9, 2, 32},
         {1, 1, 8},
         {300, 8, 64 * 38},
+        {16, 3, 48},
+        {17, 3, 72},
+        {16, 16, 256},
+        {16, 0, 0},
         {SIZE_MAX / 8 + 1, 8, 0}, // the elements' bytes overflow
         {SIZE_MAX / 8, 8, 0},     // the planes' bytes overflow, the elements' do not
         {SIZE_MAX, 1, 0},
-        {16, 3, 0},
-        {16, 0, 0},
-        {16, 16, 0},
+        {1, SIZE_MAX / 8 + 1, 0}, // the planes' count overflows
+        {1, SIZE_MAX / 8, SIZE_MAX / 8 * 8},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(bitplanes_size(c.count, c.width), c.size)
@@ -52,6 +55,9 @@ TEST(size, is_eight_planes_a_byte_of_whole_bytes)
 
 // Where a call's pointers point: into a buffer of 2048 bytes, or null.
 constexpr std::ptrdiff_t null = -1;
+// A case's stride that is the planes' own, ceil(count / 8): the case runs
+// through the calls without a stride and through the strided ones.
+constexpr std::size_t natural = 0;
 
 struct errorcase {
     const char *what;
@@ -61,39 +67,55 @@ struct errorcase {
     std::size_t width;
     std::size_t size; // of the planes
     int result;
+    std::size_t stride = natural;
 };
 
 // In the header's order: when more than one error applies, the first of its
 // list is returned. 16 16-bit elements take 32 bytes, as do their planes; one
 // takes 2 bytes, and its planes 16, whose padding the elements may not share.
+// Planes 3 bytes apart span 15 * 3 + 2 bytes, 4 apart 62, the elements
+// allowed in none of them.
 const errorcase errorcases[] = {
-    {"width 3", 0, 512, 16, 3, 1024, BITPLANES_ERROR_WIDTH},
     {"width 0", 0, 512, 16, 0, 1024, BITPLANES_ERROR_WIDTH},
-    {"width 16", 0, 512, 16, 16, 1024, BITPLANES_ERROR_WIDTH},
-    {"width 3 with no elements", 0, 512, 0, 3, 1024, BITPLANES_ERROR_WIDTH},
-    {"width 3 before every other error", null, null, SIZE_MAX, 3, 0, BITPLANES_ERROR_WIDTH},
+    {"width 0 with no elements", 0, 512, 0, 0, 1024, BITPLANES_ERROR_WIDTH},
+    {"width 0 before every other error", null, null, SIZE_MAX, 0, 0, BITPLANES_ERROR_WIDTH},
+    {"width 0 before a bad stride", 0, 512, 16, 0, 1024, BITPLANES_ERROR_WIDTH, 1},
     {"elements' bytes overflow", 0, 512, SIZE_MAX / 2 + 1, 2, 1024, BITPLANES_ERROR_OVERFLOW},
     {"planes' bytes overflow", 0, 512, SIZE_MAX, 1, 1024, BITPLANES_ERROR_OVERFLOW},
+    {"planes too many to count", 0, 512, 1, SIZE_MAX / 8 + 1, 1024, BITPLANES_ERROR_OVERFLOW},
     {"an overflow before a null pointer and no room", null, null, SIZE_MAX, 8, 0,
      BITPLANES_ERROR_OVERFLOW},
+    {"planes' span overflows", 0, 512, 16, 2, 1024, BITPLANES_ERROR_OVERFLOW, SIZE_MAX / 15 + 1},
     {"null elements", null, 512, 16, 2, 1024, BITPLANES_ERROR_NULL},
     {"null planes", 0, null, 16, 2, 1024, BITPLANES_ERROR_NULL},
     {"a null pointer before no room", null, 512, 16, 2, 0, BITPLANES_ERROR_NULL},
+    {"a null pointer before a stride too short", null, 512, 16, 2, 1024, BITPLANES_ERROR_NULL, 1},
+    {"a stride a byte too short", 0, 512, 16, 2, 1024, BITPLANES_ERROR_STRIDE, 1},
+    {"a stride too short before no room", 0, 512, 9, 2, 0, BITPLANES_ERROR_STRIDE, 1},
+    {"a stride too short before overlapping", 0, 0, 16, 2, 1024, BITPLANES_ERROR_STRIDE, 1},
     {"planes a byte short", 0, 512, 16, 2, 31, BITPLANES_ERROR_SIZE},
     {"planes of no bytes", 0, 512, 1, 2, 0, BITPLANES_ERROR_SIZE},
     {"one element's planes a byte short", 0, 512, 1, 2, 15, BITPLANES_ERROR_SIZE},
     {"planes short before overlapping", 0, 16, 16, 2, 31, BITPLANES_ERROR_SIZE},
+    {"planes 3 apart a byte short", 0, 512, 16, 2, 46, BITPLANES_ERROR_SIZE, 3},
     {"planes starting inside the elements", 0, 8, 16, 2, 32, BITPLANES_ERROR_OVERLAP},
     {"elements starting inside the planes", 8, 0, 16, 2, 32, BITPLANES_ERROR_OVERLAP},
     {"planes' last byte the elements' first", 31, 0, 16, 2, 32, BITPLANES_ERROR_OVERLAP},
     {"elements' last byte the planes' first", 0, 31, 16, 2, 32, BITPLANES_ERROR_OVERLAP},
     {"the same bytes", 0, 0, 16, 2, 32, BITPLANES_ERROR_OVERLAP},
     {"one element in its planes' padding", 8, 0, 1, 2, 16, BITPLANES_ERROR_OVERLAP},
+    {"elements between planes 4 apart", 2, 0, 1, 2, 1024, BITPLANES_ERROR_OVERLAP, 4},
+    {"elements in the last of planes 3 apart", 46, 0, 16, 2, 1024, BITPLANES_ERROR_OVERLAP, 3},
     {"room beyond the planes over the elements", 512, 0, 16, 2, 1024, BITPLANES_OK},
     {"planes right after the elements", 0, 32, 16, 2, 32, BITPLANES_OK},
     {"elements right after the planes", 32, 0, 16, 2, 32, BITPLANES_OK},
     {"one element right after its planes' padding", 16, 0, 1, 2, 16, BITPLANES_OK},
     {"no elements and null pointers", null, null, 0, 2, 0, BITPLANES_OK},
+    {"no elements, whatever the stride", null, null, 0, 2, 0, BITPLANES_OK, 1},
+    {"width 3", 0, 512, 16, 3, 48, BITPLANES_OK},
+    {"width 16", 0, 512, 16, 16, 256, BITPLANES_OK},
+    {"planes 3 apart, just room", 0, 512, 16, 2, 47, BITPLANES_OK, 3},
+    {"elements right after planes 3 apart", 47, 0, 16, 2, 47, BITPLANES_OK, 3},
 };
 
 class errors : public testing::TestWithParam<errorcase> {
@@ -126,32 +148,58 @@ void PrintTo(const errorcase &c, std::ostream *os)
     *os << c.what;
 }
 
+// The calls a case runs through: without a stride where its stride is the
+// planes' own, and always the strided ones, at its stride or the planes' own.
+std::vector<std::string> callsof(const errorcase &c)
+{
+    if (c.stride == natural) {
+        return {"without a stride", "strided"};
+    }
+    return {"strided"};
+}
+
+std::size_t strideof(const errorcase &c)
+{
+    return c.stride == natural ? c.count / 8 + (c.count % 8 != 0 ? 1 : 0) : c.stride;
+}
+
 TEST_P(errors, transpose_returns_the_first_and_writes_nothing_on_failure)
 {
     const errorcase &c = GetParam();
-    const auto [result, written] =
-        run(c.elements, [&](std::uint8_t *elements, std::uint8_t *planes) {
-            return bitplanes_transpose(elements, c.count, c.width, planes, c.size);
-        });
-    EXPECT_EQ(result, c.result);
-    if (c.result != BITPLANES_OK || c.count == 0) {
-        EXPECT_FALSE(written) << "a call that returned " << result << " wrote";
-    } else {
-        EXPECT_TRUE(written) << "the call wrote no planes";
+    for (const std::string &call : callsof(c)) {
+        const auto [result, written] =
+            run(c.elements, [&](std::uint8_t *elements, std::uint8_t *planes) {
+                return call == "strided"
+                           ? bitplanes_transpose_strided(elements, c.count, c.width, planes,
+                                                         strideof(c), c.size)
+                           : bitplanes_transpose(elements, c.count, c.width, planes, c.size);
+            });
+        EXPECT_EQ(result, c.result) << call;
+        if (c.result != BITPLANES_OK || c.count == 0) {
+            EXPECT_FALSE(written) << call << ": a call that returned " << result << " wrote";
+        } else {
+            EXPECT_TRUE(written) << call << ": the call wrote no planes";
+        }
     }
 }
 
 TEST_P(errors, untranspose_returns_the_first_and_writes_nothing_on_failure)
 {
     const errorcase &c = GetParam();
-    const auto [result, written] = run(c.planes, [&](std::uint8_t *elements, std::uint8_t *planes) {
-        return bitplanes_untranspose(planes, c.size, c.count, c.width, elements);
-    });
-    EXPECT_EQ(result, c.result);
-    if (c.result != BITPLANES_OK || c.count == 0) {
-        EXPECT_FALSE(written) << "a call that returned " << result << " wrote";
-    } else {
-        EXPECT_TRUE(written) << "the call wrote no elements";
+    for (const std::string &call : callsof(c)) {
+        const auto [result, written] =
+            run(c.planes, [&](std::uint8_t *elements, std::uint8_t *planes) {
+                return call == "strided"
+                           ? bitplanes_untranspose_strided(planes, strideof(c), c.size, c.count,
+                                                           c.width, elements)
+                           : bitplanes_untranspose(planes, c.size, c.count, c.width, elements);
+            });
+        EXPECT_EQ(result, c.result) << call;
+        if (c.result != BITPLANES_OK || c.count == 0) {
+            EXPECT_FALSE(written) << call << ": a call that returned " << result << " wrote";
+        } else {
+            EXPECT_TRUE(written) << call << ": the call wrote no elements";
+        }
     }
 }
 
@@ -168,14 +216,15 @@ TEST(strerror, says_what_each_result_means_and_nothing_of_others)
 {
     const std::string other = bitplanes_strerror(1);
     std::set<std::string> said;
-    for (int result : {BITPLANES_OK, BITPLANES_ERROR_WIDTH, BITPLANES_ERROR_OVERFLOW,
-                       BITPLANES_ERROR_NULL, BITPLANES_ERROR_SIZE, BITPLANES_ERROR_OVERLAP}) {
+    for (int result :
+         {BITPLANES_OK, BITPLANES_ERROR_WIDTH, BITPLANES_ERROR_OVERFLOW, BITPLANES_ERROR_NULL,
+          BITPLANES_ERROR_STRIDE, BITPLANES_ERROR_SIZE, BITPLANES_ERROR_OVERLAP}) {
         const char *message = bitplanes_strerror(result);
         ASSERT_NE(message, nullptr);
         EXPECT_NE(message, other) << "result " << result;
         EXPECT_TRUE(said.insert(message).second) << "result " << result << " says " << message;
     }
-    for (int result : {-6, INT_MIN, INT_MAX}) {
+    for (int result : {-7, INT_MIN, INT_MAX}) {
         EXPECT_EQ(bitplanes_strerror(result), other) << "result " << result;
     }
 }

@@ -164,9 +164,15 @@ $exported"
             "$cc" -o "$work/shlibs/roundtrip" "$source/tests/consumer/roundtrip.c" -I"$source/lib/include" \
                 "$work/shlibs/debian/$runtime/$libdir/$soname"
             dependant=$(cd "$work/shlibs" && dpkg-shlibdeps -O roundtrip 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
-            echo "a program that links it: $dependant"
-            [[ ", $dependant, " == *", $runtime (>= $newest), "* ]] ||
-                fault "a program that links $soname gets \"$dependant\" from dpkg-shlibdeps, not $runtime (>= $newest)"
+            # The newest version among the calls the program imports.
+            imported=$("$readelf" --dyn-syms -W "$work/shlibs/roundtrip" |
+                awk '$7 == "UND" && $8 ~ /^bitplanes_/ { print $8 }' | sort -u)
+            needed=$(awk 'NR == FNR { called[$1] = 1; next } ($1 in called) { print $2 }' \
+                <(sed 's/@.*//' <<<"$imported") <(sed -nE 's/^ ([^@ ]+)@[^ ]+ ([^ ]+)$/\1 \2/p' "$symbols") |
+                sort -V | tail -1)
+            echo "a program that links it, calling $(echo $imported): $dependant"
+            [[ ", $dependant, " == *", $runtime (>= $needed), "* ]] ||
+                fault "a program that links $soname gets \"$dependant\" from dpkg-shlibdeps, not $runtime (>= $needed)"
         fi
     fi
 fi

@@ -21,7 +21,7 @@ rendered=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null)
 synopsis=$(awk '/^SYNOPSIS$/ { inside = 1; next } /^[A-Z]/ { inside = 0 } inside' <<<"$rendered" |
     grep -v '#include' | plain | sort)
 names=$(awk '/^NAME$/ { inside = 1; next } /^[A-Z]/ { inside = 0 } inside' <<<"$rendered" |
-    sed 's/ - .*//' | tr ', ' '\n\n' | grep . | sort)
+    tr '\n' ' ' | sed 's/ - .*//' | tr ', ' '\n\n' | grep . | sort)
 calls=$(sed -nE 's/.* \**(bitplanes_[a-z_]+)\(.*/\1/p' <<<"$declared" | sort)
 
 bad=0

@@ -87,7 +87,7 @@ undecodable = {
     "shorter than a header": (good[:10], 200, "too few for a chunk encoded by BitPlanes"),
     "planes cut short": (good[:-1], 200, "are 208 bytes, not the 207 given"),
     "planes too long": (good + b"\0", 200, "are 208 bytes, not the 209 given"),
-    "a width the library refuses": (struct.pack("<QQ", 8, 3) + bytes(24), 24, None),
+    "a width the library refuses": (struct.pack("<QQ", 8, 0), 24, None),
     "a count that overflows": (struct.pack("<QQ", 2**63, 8) + bytes(8), 8, None),
     "out of other bytes": (good, 198, "out holds 198 bytes, not the 200"),
 }

@@ -165,15 +165,15 @@ def filled(n):
 
 a100 = random_array("<u2", 100)
 planes100 = bitplanes.transpose(a100)
-odd = numpy.frombuffer(rng.bytes(30), "V3")
+widthless = numpy.zeros(10, "V0")
 
 # Calls that must fail: each makes its out, and gives the call and the
 # sentence it must raise, the library's own answer to the same call where
 # the library refuses it.
 failing = {
     "width": lambda lib, out: (
-        lambda: bitplanes.transpose(odd, out=out),
-        lib.transpose(odd.ctypes.data, 10, 3, out.ctypes.data, out.size),
+        lambda: bitplanes.transpose(widthless, out=out),
+        lib.transpose(widthless.ctypes.data, 0, 0, out.ctypes.data, out.size),
     ),
     "out too small": lambda lib, out: (
         lambda: bitplanes.transpose(a100, out=out[:199]),
@@ -188,8 +188,8 @@ failing = {
         lib.untranspose(planes100.ctypes.data, planes100.size - 1, 100, 2, out.ctypes.data),
     ),
     "planes width": lambda lib, out: (
-        lambda: bitplanes.untranspose(planes100, "V3", 10, out=out[:30]),
-        lib.untranspose(planes100.ctypes.data, planes100.size, 10, 3, out.ctypes.data),
+        lambda: bitplanes.untranspose(planes100, "V0", 10, out=out[:30]),
+        lib.untranspose(planes100.ctypes.data, planes100.size, 10, 0, out.ctypes.data),
     ),
     "planes overlap": lambda lib, out: (
         lambda: bitplanes.untranspose(out[:200], "<u2", 100, out=out[8:208]),

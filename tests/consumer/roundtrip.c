@@ -1,6 +1,7 @@
 /* A C program that uses libbitplanes as installed: reads a file of
  * little-endian elements (16-bit unless a width is given), transposes them
- * into their planes and back, and says whether they came back exactly, and
+ * into their planes and back, and again in two parts at the planes' stride,
+ * and says whether they came back exactly, the parts' planes the same, and
  * by which method. Exits 0 only if they did. */
 #include <bitplanes.h>
 
@@ -67,24 +68,48 @@ int main(int argc, char **argv)
     }
     const size_t count = bytes / width;
     const size_t size = bitplanes_size(count, width);
+    const size_t stride = (count + 7) / 8;
+    /* The first part's elements, a multiple of 8, and the rest. */
+    const size_t first = count / 16 * 8;
     unsigned char *planes = malloc(size + 1);
+    unsigned char *parts = malloc(size + 1);
     unsigned char *back = malloc(bytes + 1);
-    int result = planes == NULL || back == NULL ? BITPLANES_ERROR_NULL : BITPLANES_OK;
+    int result = planes == NULL || parts == NULL || back == NULL ? BITPLANES_ERROR_NULL
+                                                                 : BITPLANES_OK;
     if (result == BITPLANES_OK) {
         result = bitplanes_transpose(elements, count, width, planes, size);
     }
     if (result == BITPLANES_OK) {
         result = bitplanes_untranspose(planes, size, count, width, back);
     }
-    const int same = result == BITPLANES_OK && memcmp(elements, back, bytes) == 0;
+    int same = result == BITPLANES_OK && memcmp(elements, back, bytes) == 0;
+    if (result == BITPLANES_OK) {
+        result = bitplanes_transpose_strided(elements + first * width, count - first, width,
+                                             parts + first / 8, stride, size - first / 8);
+    }
+    if (result == BITPLANES_OK) {
+        result = bitplanes_transpose_strided(elements, first, width, parts, stride, size);
+    }
+    if (result == BITPLANES_OK) {
+        memset(back, 0, bytes);
+        result = bitplanes_untranspose_strided(parts, stride, size, first, width, back);
+    }
+    if (result == BITPLANES_OK) {
+        result = bitplanes_untranspose_strided(parts + first / 8, stride, size - first / 8,
+                                               count - first, width, back + first * width);
+    }
+    same = same && result == BITPLANES_OK && memcmp(planes, parts, size) == 0 &&
+           memcmp(elements, back, bytes) == 0;
     if (result != BITPLANES_OK) {
         fprintf(stderr, "roundtrip: %s: %s\n", argv[1], bitplanes_strerror(result));
     } else {
         printf("%s: %zu elements of %zu bytes, %zu planes of %zu bytes, %s, method %s\n", argv[1],
-               count, width, 8 * width, size / (8 * width),
-               same ? "back exactly" : "NOT back as they were", bitplanes_method());
+               count, width, 8 * width, stride,
+               same ? "back exactly, in two parts too" : "NOT back as they were",
+               bitplanes_method());
     }
     free(back);
+    free(parts);
     free(planes);
     free(elements);
     return same ? 0 : 1;

@@ -1,5 +1,6 @@
-// A C++ program that uses libbitplanes as installed: elements of every width
-// and counts around a block's edges, random, into their planes and back; a
+// A C++ program that uses libbitplanes as installed: elements of widths of
+// every kind and counts around a block's edges, random, into their planes
+// and back; a
 // call with too small an output refused, with its message. Exits 0 only if
 // everything came back exactly and the refusal was the one expected.
 #include <bitplanes.h>
@@ -17,7 +18,7 @@ int main()
                            BITPLANES_VERSION, bitplanes_version());
         return 1;
     }
-    constexpr std::size_t widths[] = {1, 2, 4, 8};
+    constexpr std::size_t widths[] = {1, 2, 3, 4, 8, 12, 16};
     constexpr std::size_t counts[] = {0, 1, 7, 8, 9, 255, 256, 257, 1001, 65539};
     std::mt19937 random(2026); // NOLINT(cert-msc51-cpp): a fixed seed, so failures repeat
     int trips = 0;
