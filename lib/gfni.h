@@ -865,7 +865,8 @@ struct form : network::form<ops> {
 
     // Two bytes at a time, which share their loads and shuffles.
     template <std::size_t width, std::size_t b = 0>
-    static void forwardpairs(const std::uint8_t *elements, std::uint8_t *rows, std::size_t stride)
+    __attribute__((noinline)) static void forwardpairs(const std::uint8_t *elements,
+                                                       std::uint8_t *rows, std::size_t stride)
     {
         for (std::size_t q = 0; q < 2; ++q) {
             forwardpair<ops, width, b>(elements + 256 * width * q, rows + 8 * b * stride + 32 * q,

@@ -104,11 +104,10 @@ BITPLANES_INLINE void zipround(typename ops::vec (&x)[n])
 template <class ops, std::size_t n, std::size_t rounds>
 BITPLANES_INLINE void interleave(typename ops::vec (&x)[n])
 {
-    [&]<std::size_t... round>(std::index_sequence<round...>)
-    {
-        (((void)round, zipround<ops, n>(x)), ...);
+    if constexpr (rounds > 0) {
+        zipround<ops, n>(x);
+        interleave<ops, n, rounds - 1>(x);
     }
-    (std::make_index_sequence<rounds>{});
 }
 
 // With two lanes, lane l of rows 2t and 2t + 1 together, as row t + l * n / 2:
@@ -170,7 +169,8 @@ BITPLANES_INLINE typename ops::vec bytesof(const std::uint8_t *p)
 }
 
 // Unit u of each lane of 8 bit-transposed rows, 16 / s bytes, into plane
-// rows row, row + stride, ..., leaving row at the next. One row after
+// rows row, row + stride, ..., then the units after it, leaving row at the
+// next. One row after
 // another, a stride on: a store that moves its address on by a register
 // where the processor has one (ARM's), and no multiple of the stride to
 // work out.
@@ -186,6 +186,9 @@ BITPLANES_INLINE void storeunits(const typename ops::vec (&x)[8], std::uint8_t *
             ops::template storeunit<s, u>(row, x[c]);
         }
         row += stride;
+    }
+    if constexpr (u + 1 < s) {
+        storeunits<ops, s, u + 1>(x, row, stride);
     }
 }
 
@@ -236,11 +239,7 @@ BITPLANES_INLINE void forwardpass(const std::uint8_t *elements, std::uint8_t *ro
             y[i] = x[i * h + k];
         }
         bittranspose<ops>(y);
-        [&]<std::size_t... u>(std::index_sequence<u...>)
-        {
-            (storeunits<ops, s, u>(y, row, stride), ...);
-        }
-        (std::make_index_sequence<s>{});
+        storeunits<ops, s, 0>(y, row, stride);
     }
 }
 
