@@ -833,8 +833,8 @@ struct form : network::form<ops> {
     }
 
     template <std::size_t width, std::size_t b = 0>
-    static void forwardany(const std::uint8_t *elements, std::size_t byte, std::uint8_t *rows,
-                           std::size_t stride)
+    __attribute__((noinline)) static void forwardany(const std::uint8_t *elements, std::size_t byte,
+                                                     std::uint8_t *rows, std::size_t stride)
     {
         if constexpr (b + 1 < width) {
             if (byte != b) {
@@ -848,8 +848,8 @@ struct form : network::form<ops> {
     // Past the caches, the rows are made whole on the stack first, so that
     // each line is written at once.
     template <std::size_t width, bool streaming>
-    static void forward(const std::uint8_t *elements, std::size_t b, std::uint8_t *rows,
-                        std::size_t stride)
+    __attribute__((noinline)) static void forward(const std::uint8_t *elements, std::size_t b,
+                                                  std::uint8_t *rows, std::size_t stride)
     {
         if constexpr (streaming) {
             alignas(64) std::uint8_t staged[8 * 64];
@@ -868,6 +868,7 @@ struct form : network::form<ops> {
     __attribute__((noinline)) static void forwardpairs(const std::uint8_t *elements,
                                                        std::uint8_t *rows, std::size_t stride)
     {
+#pragma GCC unroll 2
         for (std::size_t q = 0; q < 2; ++q) {
             forwardpair<ops, width, b>(elements + 256 * width * q, rows + 8 * b * stride + 32 * q,
                                        stride);
@@ -878,7 +879,8 @@ struct form : network::form<ops> {
     }
 
     template <std::size_t width, bool streaming>
-    static void forwardblock(const std::uint8_t *elements, std::uint8_t *rows, std::size_t stride)
+    __attribute__((noinline)) static void forwardblock(const std::uint8_t *elements,
+                                                       std::uint8_t *rows, std::size_t stride)
     {
         if constexpr (width == 1 || streaming) {
             for (std::size_t b = 0; b < width; ++b) {
@@ -890,8 +892,8 @@ struct form : network::form<ops> {
     }
 
     template <std::size_t width, bool streaming>
-    static void backward(const std::uint8_t *rows, std::size_t stride, std::uint8_t *stream,
-                         std::size_t pitch)
+    __attribute__((noinline)) static void backward(const std::uint8_t *rows, std::size_t stride,
+                                                   std::uint8_t *stream, std::size_t pitch)
     {
         for (std::size_t q = 0; q < 2; ++q) {
             vec x[8];

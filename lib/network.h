@@ -271,7 +271,9 @@ BITPLANES_INLINE void mergerows(typename ops::vec (&x)[width])
 
 inline constexpr std::size_t block = 512;
 
-// The form as blocks.h runs it.
+// The form as blocks.h runs it. Each of its calls is out of line, in a
+// frame of its own, so that the frames of the calls a caller makes do not
+// add up in its own, and each call's registers are its own.
 template <class ops>
 struct form {
     using vec = typename ops::vec;
@@ -290,8 +292,8 @@ struct form {
     }
 
     template <std::size_t width, std::size_t b = 0>
-    static void forwardany(const std::uint8_t *elements, std::size_t byte, std::uint8_t *rows,
-                           std::size_t stride)
+    __attribute__((noinline)) static void forwardany(const std::uint8_t *elements, std::size_t byte,
+                                                     std::uint8_t *rows, std::size_t stride)
     {
         if constexpr (b + 1 < width) {
             if (byte != b) {
@@ -305,8 +307,8 @@ struct form {
     // Past the caches, the rows are made whole on the stack first, so that
     // each line is written at once.
     template <std::size_t width, bool streaming>
-    static void forward(const std::uint8_t *elements, std::size_t b, std::uint8_t *rows,
-                        std::size_t stride)
+    __attribute__((noinline)) static void forward(const std::uint8_t *elements, std::size_t b,
+                                                  std::uint8_t *rows, std::size_t stride)
     {
         if constexpr (streaming && ops::streams) {
             alignas(64) std::uint8_t staged[8 * 64];
@@ -336,7 +338,8 @@ struct form {
     }
 
     template <std::size_t width, bool streaming>
-    static void forwardblock(const std::uint8_t *elements, std::uint8_t *rows, std::size_t stride)
+    __attribute__((noinline)) static void forwardblock(const std::uint8_t *elements,
+                                                       std::uint8_t *rows, std::size_t stride)
     {
         if constexpr (!(streaming && ops::streams)) {
             forwardpasses<width, block>(elements, rows, stride);
@@ -362,8 +365,8 @@ struct form {
 
     // Each run in the elements' order, whatever the width.
     template <std::size_t width, bool streaming>
-    static void backward(const std::uint8_t *rows, std::size_t stride, std::uint8_t *stream,
-                         std::size_t pitch)
+    __attribute__((noinline)) static void backward(const std::uint8_t *rows, std::size_t stride,
+                                                   std::uint8_t *stream, std::size_t pitch)
     {
         for (std::size_t q = 0; q < passes(); ++q) {
             vec x[8];
@@ -399,7 +402,8 @@ struct form {
 
     // In place, the streams are copied aside first.
     template <std::size_t width, bool streaming>
-    static void merge(const std::uint8_t *streams, std::size_t pitch, std::uint8_t *chunk)
+    __attribute__((noinline)) static void merge(const std::uint8_t *streams, std::size_t pitch,
+                                                std::uint8_t *chunk)
     {
         if (streams == chunk) {
             alignas(64) std::uint8_t aside[64 * width];
