@@ -293,8 +293,8 @@ void untransposewidth(const std::uint8_t *planes, std::size_t stride, std::size_
     }
 }
 
-// Other widths: each element as width / unit words of unit bytes, unit
-// the largest of 4, 2 and 1 that divides the width. Word j of each element
+// Other widths: each element as width / unit words of unit bytes, unit 2
+// for even widths and 1 for odd ones, whose blocks' words fit the stack. Word j of each element
 // of a block, gathered onto the stack, makes a block of elements of unit
 // bytes whose planes are planes 8 * unit * j to 8 * unit * (j + 1) - 1. A
 // form may gather and scatter words itself (its wordsof<unit>, made for a
@@ -420,9 +420,7 @@ void transpose(const std::uint8_t *elements, std::size_t count, std::size_t widt
         transposewidth<form, 8>(elements, count, planes, stride);
         break;
     default:
-        if (width % 4 == 0) {
-            transposewords<form, 4>(elements, count, width, planes, stride);
-        } else if (width % 2 == 0) {
+        if (width % 2 == 0) {
             transposewords<form, 2>(elements, count, width, planes, stride);
         } else {
             transposewords<form, 1>(elements, count, width, planes, stride);
@@ -449,9 +447,7 @@ void untranspose(const std::uint8_t *planes, std::size_t stride, std::size_t cou
         untransposewidth<form, 8>(planes, stride, count, elements);
         break;
     default:
-        if (width % 4 == 0) {
-            untransposewords<form, 4>(planes, stride, count, width, elements);
-        } else if (width % 2 == 0) {
+        if (width % 2 == 0) {
             untransposewords<form, 2>(planes, stride, count, width, elements);
         } else {
             untransposewords<form, 1>(planes, stride, count, width, elements);

@@ -463,7 +463,7 @@ BITPLANES_INLINE void merge(const std::uint8_t *streams, std::size_t pitch, std:
 }
 
 // The words of elements of another width than 1, 2, 4 and 8 bytes: word j
-// of element i, unit bytes (4, 2 or 1), at byte width * i + unit * j. A
+// of element i, unit bytes (2 or 1), at byte width * i + unit * j. A
 // register of 64 / unit of them is gathered from those elements' bytes, 64
 // / unit * width of them, in windows of 128 bytes, each by one vpermt2b, the
 // windows' bytes blended; the last window ends where the elements do, so

@@ -105,6 +105,12 @@ endif()
 add_test(NAME example.compress
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/compress.sh ${compress} ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(example.compress PROPERTIES SKIP_RETURN_CODE 77)
+# The guide's two programs, threads and stream, run as a reader runs them.
+if(TARGET bitplanes-threads)
+  add_test(NAME example.guide_programs
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/examples.py $<TARGET_FILE:bitplanes-threads>
+                   $<TARGET_FILE:bitplanes-stream-small> ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
 # That check itself, on the example's output changed; on this machine's build.
 if(hostbuild AND TARGET bitplanes-compress)
   add_test(NAME example.compress.cases COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/compresscases.sh ${compress})
