@@ -38,14 +38,6 @@ std::uint64_t evenbytes(std::uint64_t w)
     return (w | w >> 16) & 0x00000000ffffffffU;
 }
 
-// Back: the low four bytes of w spread to its even bytes, the odd ones zero.
-std::uint64_t spreadbytes(std::uint64_t w)
-{
-    w &= 0x00000000ffffffffU;
-    w = (w | w << 16) & 0x0000ffff0000ffffU;
-    return (w | w << 8) & 0x00ff00ff00ff00ffU;
-}
-
 // Bit k of byte i moves to bit i of byte k: three swaps of 2x2 blocks, of
 // bits, then of 2-bit squares, then of 4-bit squares. Its own inverse.
 std::uint64_t transpose8x8(std::uint64_t x)
@@ -157,18 +149,9 @@ struct swarform {
         for (std::size_t b = 0; b < width; ++b) {
             std::memcpy(aside + 64 * b, streams + b * pitch, 64);
         }
-        if constexpr (width == 2) {
-            for (std::size_t g = 0; g < 8; ++g) {
-                const std::uint64_t low = load64(aside + 8 * g);
-                const std::uint64_t high = load64(aside + 64 + 8 * g);
-                store64(chunk + 16 * g, spreadbytes(low) | spreadbytes(high) << 8);
-                store64(chunk + 16 * g + 8, spreadbytes(low >> 32) | spreadbytes(high >> 32) << 8);
-            }
-        } else {
-            for (std::size_t i = 0; i < 64; ++i) {
-                for (std::size_t b = 0; b < width; ++b) {
-                    chunk[width * i + b] = aside[64 * b + i];
-                }
+        for (std::size_t i = 0; i < 64; ++i) {
+            for (std::size_t b = 0; b < width; ++b) {
+                chunk[width * i + b] = aside[64 * b + i];
             }
         }
     }
