@@ -144,6 +144,10 @@ __attribute__((noinline)) void untransposefew(const std::uint8_t *planes, std::s
 template <class form>
 bool crowded(std::size_t stride, std::size_t planes)
 {
+    // Rows within 4 KiB of the first start in sets of their own.
+    if (stride * planes <= 4096) {
+        return false;
+    }
     unsigned inset[64] = {};
     for (std::size_t p = 0; p < planes; ++p) {
         if (++inset[p * stride / 64 % 64] > 8) {
@@ -206,13 +210,21 @@ void backwardblocks(const std::uint8_t *planes, std::size_t stride, std::size_t 
 }
 
 // Back a block at a time, its bytes waiting on the stack: for widths up to
-// 4, whose block's bytes fit there.
-template <class form, std::size_t width, bool streaming>
+// 4, whose block's bytes fit there. With ahead, each plane's row of the block
+// that many ahead is fetched first: 16 or 32 rows read from memory, or
+// crowding a few sets of the cache, are more than the processor's own
+// prefetchers follow.
+template <class form, std::size_t width, bool streaming, std::size_t ahead>
 void backwardeach(const std::uint8_t *planes, std::size_t stride, std::size_t first,
                   std::size_t last, std::uint8_t *elements)
 {
     alignas(64) std::uint8_t streams[block * width];
     for (std::size_t k = first; k < last; ++k) {
+        if (ahead != 0 && k + ahead < last) {
+            for (std::size_t p = 0; p < 8 * width; ++p) {
+                __builtin_prefetch(planes + p * stride + 64 * (k + ahead));
+            }
+        }
         for (std::size_t b = 0; b < width; ++b) {
             form::template backward<width, false>(planes + 8 * b * stride + 64 * k, stride,
                                                   streams + block * b, 64);
@@ -226,10 +238,14 @@ void backwardeach(const std::uint8_t *planes, std::size_t stride, std::size_t fi
 
 template <class form, std::size_t width, bool streaming>
 void backwardall(const std::uint8_t *planes, std::size_t stride, std::size_t first,
-                 std::size_t last, std::uint8_t *elements)
+                 std::size_t last, std::uint8_t *elements, bool fetch)
 {
     if constexpr (width == 2 || width == 4) {
-        backwardeach<form, width, streaming>(planes, stride, first, last, elements);
+        if (fetch) {
+            backwardeach<form, width, streaming, 4>(planes, stride, first, last, elements);
+        } else {
+            backwardeach<form, width, streaming, 0>(planes, stride, first, last, elements);
+        }
     } else {
         backwardblocks<form, width, streaming>(planes, stride, first, last, elements);
     }
@@ -278,15 +294,18 @@ void untransposewidth(const std::uint8_t *planes, std::size_t stride, std::size_
         untransposefew<form>(planes, stride, count, width, elements);
         return;
     }
+    const bool fetch =
+        count * width >= streamfrom || (width > 1 && crowded<form>(stride, 8 * width));
     if (count * width >= streamfrom && aligned(elements)) {
-        backwardall<form, width, true>(planes, stride, 0, blocks, elements);
+        backwardall<form, width, true>(planes, stride, 0, blocks, elements, fetch);
         form::fence();
     } else {
-        backwardall<form, width, false>(planes, stride, 0, blocks, elements);
+        backwardall<form, width, false>(planes, stride, 0, blocks, elements, fetch);
     }
     if (count % block != 0) {
         const std::size_t last = count / 8 * 8 - block;
-        backwardall<form, width, false>(planes + last / 8, stride, 0, 1, elements + last * width);
+        backwardall<form, width, false>(planes + last / 8, stride, 0, 1, elements + last * width,
+                                        false);
         if (count % 8 != 0) {
             unlastgroup<form>(planes, stride, count, width, elements);
         }
