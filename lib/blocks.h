@@ -213,10 +213,11 @@ void backwardblocks(const std::uint8_t *planes, std::size_t stride, std::size_t 
 // 4, whose block's bytes fit there. With ahead, each plane's row of the block
 // that many ahead is fetched first: 16 or 32 rows read from memory, or
 // crowding a few sets of the cache, are more than the processor's own
-// prefetchers follow.
+// prefetchers follow. Kept out of its callers, as transposefew is.
 template <class form, std::size_t width, bool streaming, std::size_t ahead>
-void backwardeach(const std::uint8_t *planes, std::size_t stride, std::size_t first,
-                  std::size_t last, std::uint8_t *elements)
+__attribute__((noinline)) void backwardeach(const std::uint8_t *planes, std::size_t stride,
+                                            std::size_t first, std::size_t last,
+                                            std::uint8_t *elements)
 {
     alignas(64) std::uint8_t streams[block * width];
     for (std::size_t k = first; k < last; ++k) {
@@ -338,10 +339,12 @@ struct wordsof {
 };
 
 // Blocks first to last of elements of width bytes, a span at a time, word
-// by word: the words' 128 bytes of room are for a form's scatter.
+// by word: the words' 128 bytes of room are for a form's scatter. Kept out
+// of its callers, as transposefew is.
 template <class form, std::size_t unit, bool back>
-void wordblocks(const std::uint8_t *from, std::size_t first, std::size_t last, std::size_t width,
-                std::uint8_t *to, std::size_t stride)
+__attribute__((noinline)) void wordblocks(const std::uint8_t *from, std::size_t first,
+                                          std::size_t last, std::size_t width, std::uint8_t *to,
+                                          std::size_t stride)
 {
     alignas(64) std::uint8_t words[block * unit + 128];
     for (std::size_t span = first; span < last; span += spanblocks) {

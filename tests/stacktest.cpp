@@ -1,8 +1,8 @@
 // The stack a call of the library takes, at most BITPLANES_STACK bytes as
 // bitplanes.h says: every method of the build, both ways, at several widths
 // and counts, on a thread of the smallest stack the system allows and in a
-// signal handler on an alternate stack of 8 KiB, each stack painted first
-// and the deepest byte the calls changed found after.
+// signal handler on an alternate stack of the size the system advises, each
+// stack painted first and the deepest byte the calls changed found after.
 
 #include "bitplanes.h"
 #include "method.h"
@@ -15,11 +15,18 @@
 #include <limits.h>
 #include <pthread.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr std::uint8_t paint = 0x5a;
+
+#if defined(BITPLANES_SANITIZE)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
 
 // What the calls transpose, made before the stack they run on is entered.
 struct work {
@@ -45,8 +52,8 @@ void calls(work &w)
                 const std::size_t size = 8 * width * stride;
                 const int there = bitplanes::transposewith(m, w.elements.data(), count, width,
                                                            w.planes.data(), stride, size);
-                const int back = bitplanes::untransposewith(m, w.planes.data(), stride, size,
-                                                            count, width, w.back.data());
+                const int back = bitplanes::untransposewith(m, w.planes.data(), stride, size, count,
+                                                            width, w.back.data());
                 if ((there != BITPLANES_OK || back != BITPLANES_OK) && w.failed.empty()) {
                     w.failed = std::string(m.name) + ": " + bitplanes_strerror(there) + ", " +
                                bitplanes_strerror(back);
@@ -98,9 +105,9 @@ void *runcalls(void *arg)
 
 TEST(stack, calls_fit_a_thread_of_the_smallest_stack)
 {
-#if defined(BITPLANES_SANITIZE)
-    GTEST_SKIP() << "a sanitizer's instrumentation takes stack of its own";
-#else
+    if (sanitized) {
+        GTEST_SKIP() << "a sanitizer's instrumentation takes stack of its own";
+    }
     prepared();
     const auto size = static_cast<std::size_t>(PTHREAD_STACK_MIN);
     std::vector<std::uint8_t> stack(size + 64);
@@ -116,7 +123,6 @@ TEST(stack, calls_fit_a_thread_of_the_smallest_stack)
     pthread_attr_destroy(&attr);
     EXPECT_EQ(prepared().failed, "");
     EXPECT_LE(t.depth, std::size_t{BITPLANES_STACK}) << "on a thread of " << size << " bytes";
-#endif
 }
 
 // The signal handler's: the alternate stack and the depth the calls reach.
@@ -132,13 +138,13 @@ void handler(int)
     altdepth = reached(altlowest, top);
 }
 
-TEST(stack, calls_fit_a_signal_handler_on_an_alternate_stack_of_8_kib)
+TEST(stack, calls_fit_a_signal_handler_on_the_advised_alternate_stack)
 {
-#if defined(BITPLANES_SANITIZE)
-    GTEST_SKIP() << "a sanitizer's instrumentation takes stack of its own";
-#else
+    if (sanitized) {
+        GTEST_SKIP() << "a sanitizer's instrumentation takes stack of its own";
+    }
     prepared();
-    constexpr std::size_t size = 8192;
+    const auto size = static_cast<std::size_t>(sysconf(_SC_SIGSTKSZ));
     std::vector<std::uint8_t> stack(size + 64);
     altlowest = stack.data() + (64 - reinterpret_cast<std::uintptr_t>(stack.data()) % 64) % 64;
     stack_t alternate{};
@@ -155,8 +161,7 @@ TEST(stack, calls_fit_a_signal_handler_on_an_alternate_stack_of_8_kib)
     sigaction(SIGUSR1, &old, nullptr);
     sigaltstack(&before, nullptr);
     EXPECT_EQ(prepared().failed, "");
-    EXPECT_LE(altdepth, std::size_t{BITPLANES_STACK}) << "in a handler on 8 KiB";
-#endif
+    EXPECT_LE(altdepth, std::size_t{BITPLANES_STACK}) << "in a handler on " << size << " bytes";
 }
 
 } // namespace

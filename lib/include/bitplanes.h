@@ -52,9 +52,11 @@ extern "C" {
     (BITPLANES_VERSION_MAJOR * 10000 + BITPLANES_VERSION_MINOR * 100 + BITPLANES_VERSION_PATCH)
 
 /* The most bytes of stack a call takes: a thread of the smallest stack the
- * system allows, or a signal handler on an alternate stack of SIGSTKSZ
- * (8192) bytes, has room for a call and more. */
-#define BITPLANES_STACK 4096
+ * system allows has room for a call and more, as has a signal handler on an
+ * alternate stack of the size the system advises, sysconf(_SC_SIGSTKSZ)
+ * (SIGSTKSZ with glibc's _GNU_SOURCE), which leaves room for the frame the
+ * signal's delivery takes. */
+#define BITPLANES_STACK 5120
 
 /* What the transposing calls return. When more than one error applies, the
  * first of this list is returned. The planes' span is the bytes from the
