@@ -22,6 +22,16 @@ alignas(16) inline constexpr std::uint8_t laneshiftbytes[8] = {0, 1, 2, 3, 4, 5,
 // bytes.
 enum tracemode { traced, untraced, stepped };
 
+// Where block j's store puts the byte gathered from vector v in pass k, in
+// the plane buffer: plane k of the low bytes (v = 0, 2) or 8 + k of the high
+// bytes (v = 1, 3), byte 2j (lo) or 2j + 1 (hi). Block j's bytes are block
+// 0's moved on by 2j, so that the kernel stores each at a fixed offset from
+// a base of its block's.
+constexpr unsigned storeoffset(unsigned j, unsigned k, unsigned v)
+{
+    return 32 * (8 * (v % 2) + k) + 2 * j + v / 2;
+}
+
 // The instructions the stepped kernel reports.
 enum class kernelstep : std::uint8_t { load, vand, vshl, vpadd, store, vshr };
 

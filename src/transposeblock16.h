@@ -44,10 +44,10 @@ transposeblock16form(const std::uint8_t *block, unsigned j, std::uint8_t *planes
         std::putchar('\n');
     }
 
-    // Plane k of byte 0 starts at 32k, plane k of byte 1 256 bytes later; this
-    // block owns bytes 2j (elements 0-7, from lo) and 2j+1 (8-15, from hi).
-    std::uint8_t *byte0 = planes + 2 * j;
-    std::uint8_t *byte1 = planes + 256 + 2 * j;
+    // This block's byte of plane 0 and of plane 8: each store is at a fixed
+    // offset from one of them, where block 0's store is from plane 0 or 8.
+    std::uint8_t *low = planes + storeoffset(j, 0, 0);
+    std::uint8_t *high = planes + storeoffset(0, 0, 1) + storeoffset(j, 0, 0);
     // Unrolled, so that every store has a fixed offset and no pass is spent
     // on loop control.
 #pragma GCC unroll 8
@@ -70,15 +70,15 @@ transposeblock16form(const std::uint8_t *block, unsigned j, std::uint8_t *planes
             std::printf("hi[1] = ");
             printvec8(ghi1);
         }
-        storelanevec8<0>(byte0, 32 * k, glo0);
-        storelanevec8<0>(byte0, 32 * k + 1, ghi0);
-        storelanevec8<0>(byte1, 32 * k, glo1);
-        storelanevec8<0>(byte1, 32 * k + 1, ghi1);
+        storelanevec8<0>(low, storeoffset(0, k, 0), glo0);
+        storelanevec8<0>(low, storeoffset(0, k, 2), ghi0);
+        storelanevec8<0>(high, storeoffset(0, k, 1) - storeoffset(0, 0, 1), glo1);
+        storelanevec8<0>(high, storeoffset(0, k, 3) - storeoffset(0, 0, 1), ghi1);
         if constexpr (mode == stepped) {
-            report(kernelstep::store, j, k, 0, glo0, 2 * j + 32 * k);
-            report(kernelstep::store, j, k, 2, ghi0, 2 * j + 32 * k + 1);
-            report(kernelstep::store, j, k, 1, glo1, 256 + 2 * j + 32 * k);
-            report(kernelstep::store, j, k, 3, ghi1, 256 + 2 * j + 32 * k + 1);
+            report(kernelstep::store, j, k, 0, glo0, storeoffset(j, k, 0));
+            report(kernelstep::store, j, k, 2, ghi0, storeoffset(j, k, 2));
+            report(kernelstep::store, j, k, 1, glo1, storeoffset(j, k, 1));
+            report(kernelstep::store, j, k, 3, ghi1, storeoffset(j, k, 3));
         }
 
         // Bring bit k+1 down to bit 0, so the mask stays the constant 1.
