@@ -16,11 +16,11 @@
 alignas(16) inline constexpr std::uint8_t laneshiftbytes[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 
 // What the kernel does beside computing: the traced form prints its trace,
-// the untraced form has no trace code at all, and the stepped form prints the
-// trace and also reports every instruction it runs to a reporter of its
-// caller's (transposeblock16stepped). All three compute and store the same
-// bytes.
-enum tracemode { traced, untraced, stepped };
+// the untraced form has no trace code at all. A third form, the stepped one
+// (transposeblock16stepped), prints the trace and also reports every
+// instruction it runs to a reporter of its caller's. All three compute and
+// store the same bytes.
+enum tracemode { traced, untraced };
 
 // Where block j's store puts the byte gathered from vector v in pass k, in
 // the plane buffer: plane k of the low bytes (v = 0, 2) or 8 + k of the high
