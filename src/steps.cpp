@@ -5,18 +5,27 @@
 
 namespace {
 
+// Reports step's instruction on each of its vectors, in the step's order;
+// offset gives a store's.
+void reporteach(stepreporter report, const recipestep &step, unsigned j, unsigned k,
+                const bytevec8 (&vectors)[vectorcount])
+{
+    for (unsigned s = 0; s < step.count; ++s) {
+        const unsigned v = step.vectors[s];
+        const unsigned offset = step.what == kernelstep::store ? storeoffset(j, k, v) : 0;
+        report(step.what, j, k, v, vectors[v], offset);
+    }
+}
+
 // The stepped form's observer: the trace, and every instruction reported in
-// the order it runs.
+// the order of the recipe.
 struct steppedobserver : tracedobserver {
     stepreporter report;
 
     void loaded(unsigned j, const bytevec8 &lo0, const bytevec8 &lo1, const bytevec8 &hi0,
                 const bytevec8 &hi1)
     {
-        report(kernelstep::load, j, 0, 0, lo0, 0);
-        report(kernelstep::load, j, 0, 1, lo1, 0);
-        report(kernelstep::load, j, 0, 2, hi0, 0);
-        report(kernelstep::load, j, 0, 3, hi1, 0);
+        reporteach(report, recipebefore[0], j, 0, {lo0, lo1, hi0, hi1});
         tracedobserver::loaded(j, lo0, lo1, hi0, hi1);
     }
     auto gather(unsigned j, unsigned k, unsigned v)
@@ -29,18 +38,12 @@ struct steppedobserver : tracedobserver {
     // plane buffer at the first sees every byte of the pass.
     void stored(unsigned j, unsigned k, bytevec8 lo0, bytevec8 lo1, bytevec8 hi0, bytevec8 hi1)
     {
-        report(kernelstep::store, j, k, 0, lo0, storeoffset(j, k, 0));
-        report(kernelstep::store, j, k, 2, hi0, storeoffset(j, k, 2));
-        report(kernelstep::store, j, k, 1, lo1, storeoffset(j, k, 1));
-        report(kernelstep::store, j, k, 3, hi1, storeoffset(j, k, 3));
+        reporteach(report, storestep, j, k, {lo0, lo1, hi0, hi1});
     }
     void shifted(unsigned j, unsigned k, const bytevec8 &lo0, const bytevec8 &lo1,
                  const bytevec8 &hi0, const bytevec8 &hi1)
     {
-        report(kernelstep::vshr, j, k, 0, lo0, 0);
-        report(kernelstep::vshr, j, k, 1, lo1, 0);
-        report(kernelstep::vshr, j, k, 2, hi0, 0);
-        report(kernelstep::vshr, j, k, 3, hi1, 0);
+        reporteach(report, shiftstep, j, k, {lo0, lo1, hi0, hi1});
     }
 };
 

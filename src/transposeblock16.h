@@ -11,7 +11,7 @@
 #include <type_traits>
 
 // An observer of the kernel has these hooks, which it calls in block j with
-// four vectors in the trace's order (lo[0], lo[1], hi[0], hi[1]):
+// four vectors in vectornames' order:
 //   loaded(j, ...)      after the load, with the vectors;
 //   gather(j, k, v)     the reporter of vector v's gather in pass k, as
 //                       gatherlsb8 takes it;
@@ -92,7 +92,7 @@ template <class observer>
     // Unrolled, so that every store has a fixed offset and no pass is spent
     // on loop control.
 #pragma GCC unroll 8
-    for (unsigned k = 0; k < 8; ++k) {
+    for (unsigned k = 0; k < passcount; ++k) {
         const bytevec8 glo0 = gatherlsb8(lo[0], onemask, laneshift, observe.gather(j, k, 0));
         const bytevec8 glo1 = gatherlsb8(lo[1], onemask, laneshift, observe.gather(j, k, 1));
         const bytevec8 ghi0 = gatherlsb8(hi[0], onemask, laneshift, observe.gather(j, k, 2));
