@@ -57,7 +57,7 @@ function runInput(input, name) {
   state.input = input;
   state.inputName = name;
   state.onTestVector = sameBytes(input, kernel().testvector);
-  state.steps = stepsOf(reports);
+  state.steps = stepsOf(reports, kernel().description.recipe);
   state.blocks = indexSteps(state.steps);
   // The same steps and addresses now hold other values.
   Object.assign(state.drawn, { source: null, planes: null, dump: null });
@@ -74,15 +74,12 @@ function say(where, text) {
 }
 
 function writeAddress(step) {
-  const hash = addressOf(
-    { ...step, pass: step.kind === "input" || step.kind === "load" ? null : step.pass },
-    {
-      input: state.onTestVector ? null : state.input,
-      layer: state.layer === defaultLayer() ? null : state.layer,
-      target: state.target === firstKey(state.machine) ? null : state.target,
-      core: state.core === firstKey(machine().cores) ? null : state.core,
-    },
-  );
+  const hash = addressOf(step, {
+    input: state.onTestVector ? null : state.input,
+    layer: state.layer === defaultLayer() ? null : state.layer,
+    target: state.target === firstKey(state.machine) ? null : state.target,
+    core: state.core === firstKey(machine().cores) ? null : state.core,
+  });
   if (location.hash !== hash) {
     history.replaceState(null, "", hash);
   }
@@ -124,7 +121,7 @@ function render() {
   const block = blockOf(step);
   writeAddressLater();
   choose("block", String(step.block));
-  choose("pass", step.kind === "input" || step.kind === "load" ? "" : String(step.pass));
+  choose("pass", step.pass === null ? "" : String(step.pass));
   enable("first", state.at !== block.first);
   enable("back", state.at > 0);
   enable("forward", state.at < state.steps.length - 1);
