@@ -100,7 +100,8 @@ TARGETS = {
                   "x30": "return address"},
     },
 }
-HERE = os.path.dirname(os.path.abspath(__file__))
+# The machine-code checks' scripts, which read the listing and time it.
+TESTS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests")
 
 
 class Refusal(Exception):
@@ -627,7 +628,7 @@ def timecores(target, tools, listing, instructions, work):
                    f"cp \"${{@: -1}}\" {shlex.quote(source)}\n"
                    f"exec {shlex.quote(mca)} \"$@\"\n")
     os.chmod(noting, 0o755)
-    figures = subprocess.run([os.path.join(HERE, "kernelcycles.sh"), arch, noting, objdump,
+    figures = subprocess.run([os.path.join(TESTS, "kernelcycles.sh"), arch, noting, objdump,
                               library, "kernel", *(f"{core}=1000000" for core in cores)],
                              stdout=subprocess.PIPE, text=True)
     if figures.returncode != 0:
@@ -714,7 +715,7 @@ def output(command):
 def readlisting(objdump, library):
     """The kernel's instructions, [(at, text)], as the machine-code checks read them."""
     return [tuple(line.split("\t", 1)) for line in output(
-        [os.path.join(HERE, "kernelcode.sh"), "list", objdump, library]).splitlines()]
+        [os.path.join(TESTS, "kernelcode.sh"), "list", objdump, library]).splitlines()]
 
 
 def makemapping(target, tools):
