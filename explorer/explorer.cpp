@@ -2,11 +2,12 @@
 // that the page writes into its memory, keeping every instruction the kernel
 // reports and the plane buffer as each pass's stores left it. The kernel's
 // trace and the dumps go, one write at a time, to the page's fd_write. It
-// also describes itself to the page (the layout of a report, the name of
-// each instruction and the code that runs it on this module's layer, the
-// constant vectors, what a pairwise add sums), so that the page copies none
-// of it.
+// also describes itself to the page (the layout of a report, the recipe the
+// reports follow, the name of each instruction and the code that runs it on
+// this module's layer, the constant vectors, what a pairwise add sums), so
+// that the page copies none of it.
 #include "hexout.h"
+#include "recipe.h"
 #include "testvector.h"
 #include "transpose.h"
 
@@ -34,13 +35,10 @@ struct steprecord {
 };
 
 constexpr unsigned blocks = 16;
-constexpr unsigned passes = 8;
 // The plane buffer: plane p is bytes 32p to 32p + 31.
 constexpr unsigned planecount = 16;
 constexpr unsigned planebytes = 32;
-// A block reports 4 loads, then per pass 4 gathers of 5 instructions, 4
-// stores and 4 shifts.
-constexpr unsigned maxsteps = blocks * (4 + passes * (4 * 5 + 4 + 4));
+constexpr unsigned maxsteps = blocks * blockreports;
 steprecord steps[maxsteps];
 unsigned stepcount = 0;
 alignas(16) std::uint8_t input[512];
@@ -52,7 +50,7 @@ struct snapshot {
     unsigned from;
     std::uint8_t planes[512];
 };
-snapshot snapshots[blocks * passes];
+snapshot snapshots[blocks * passcount];
 unsigned snapshotcount = 0;
 const std::uint8_t noplanes[512] = {};
 
@@ -80,11 +78,11 @@ bytevec8 laneshift()
     return loadvec8(laneshiftbytes);
 }
 
-// What the page needs to know of each kind of report: its name, the ARM
-// NEON instruction the kernel writes it as, and the layer's operation that
-// runs it here with the code that operation runs, as each layer writes it:
-// calls (or expressions), how often a call of the operation runs each, and
-// what each does. A kernelstep left out of this switch fails the build.
+// What the page needs to know of each kind of report beside its name: the
+// ARM NEON instruction the kernel writes it as, and the layer's operation
+// that runs it here with the code that operation runs, as each layer writes
+// it: calls (or expressions), how often a call of the operation runs each,
+// and what each does. A kernelstep left out of this switch fails the build.
 struct code {
     const char *call;
     unsigned times;
@@ -92,7 +90,6 @@ struct code {
 };
 
 struct kindtext {
-    const char *name;
     const char *neon;
     const char *operation;
     code simd128[6]; // the rest empty
@@ -103,8 +100,7 @@ constexpr kindtext describekind(kernelstep what)
 {
     switch (what) {
     case kernelstep::load:
-        return {"load",
-                "vld2.8",
+        return {"vld2.8",
                 "deinterleave16",
                 {{"wasm_v128_load", 2, "the 32 bytes, 16 at a time"},
                  {"wasm_i8x16_shuffle", 4,
@@ -114,13 +110,11 @@ constexpr kindtext describekind(kernelstep what)
                   "hi[0] and hi[1], for i from 0 to 7"}}};
     case kernelstep::vand:
         return {"vand",
-                "vand",
                 "andvec8",
                 {{"wasm_v128_and", 1, "the AND of all 16 lanes at once"}},
                 {{"a.lane[i] & b.lane[i]", 1, "for each of the eight lanes"}}};
     case kernelstep::vshl:
         return {
-            "vshl",
             "vshl.u8",
             "shlvec8",
             {{"wasm_i8x16_add", 1, "the shift amounts made table indexes"},
@@ -135,8 +129,7 @@ constexpr kindtext describekind(kernelstep what)
               "bits 8-15 of each product kept: the lane shifted by its amount"}},
             {{"x << n", 1, "for each of the eight lanes, n its own amount"}}};
     case kernelstep::vpadd:
-        return {"vpadd",
-                "vpadd.i8",
+        return {"vpadd.i8",
                 "paddvec8",
                 {{"wasm_i64x2_shuffle", 1, "the two operands' eight lanes side by side"},
                  {"wasm_u16x8_extadd_pairwise_u8x16", 1,
@@ -145,14 +138,12 @@ constexpr kindtext describekind(kernelstep what)
                 {{"a.lane[2 * i] + a.lane[2 * i + 1]", 1,
                   "result lane i, for i from 0 to 3; lanes 4-7 the same of b"}}};
     case kernelstep::store:
-        return {"store",
-                "vst1.8",
+        return {"vst1.8",
                 "storelanevec8",
                 {{"wasm_v128_store8_lane", 1, "one lane stored at one byte address"}},
                 {{"base[offset] = v.lane[lane]", 1, "one byte written"}}};
     case kernelstep::vshr:
-        return {"vshr",
-                "vshr.u8 #1",
+        return {"vshr.u8 #1",
                 "shrvec8",
                 {{"wasm_u8x16_shr", 1, "all 16 lanes shifted right by one"}},
                 {{"v.lane[i] >> n", 1, "for each of the eight lanes"}}};
@@ -248,7 +239,7 @@ void putkind(kernelstep what)
     put("{\"id\":");
     put(std::size_t{static_cast<unsigned>(what)});
     put(",\"name\":");
-    putstring(text.name);
+    putstring(kernelstepname(what));
     put(",\"neon\":");
     putstring(text.neon);
     put(",\"operation\":");
@@ -284,7 +275,7 @@ void recordstep(kernelstep what, unsigned j, unsigned k, unsigned v, bytevec8 re
     const bool firststore =
         what == kernelstep::store &&
         (stepcount == 0 || steps[stepcount - 1].what != static_cast<std::uint8_t>(what));
-    if (firststore && snapshotcount < blocks * passes) {
+    if (firststore && snapshotcount < blocks * passcount) {
         snapshot &s = snapshots[snapshotcount++];
         s.from = stepcount;
         std::memcpy(s.planes, planes, sizeof planes);
@@ -418,10 +409,10 @@ extern "C" {
 }
 
 // The module described for the page, as a JSON C string: the layer, the
-// layout of a report, each kind of report, the two constant vectors the
-// kernel runs with, and the pairwise add run on one-bit probes (lane i of
-// the probed operand holding bit i, the other operand zero), whose result
-// lanes say which operand lanes each sums.
+// layout of a report, the recipe (recipe.h), each kind of report, the two
+// constant vectors the kernel runs with, and the pairwise add run on one-bit
+// probes (lane i of the probed operand holding bit i, the other operand
+// zero), whose result lanes say which operand lanes each sums.
 [[clang::export_name("describe")]] const char *describe()
 {
     if (described > 0) {
@@ -439,7 +430,9 @@ extern "C" {
     putfield("offset", offsetof(steprecord, offset));
     putfield("plane", offsetof(steprecord, plane));
     putfield("byte", offsetof(steprecord, byte));
-    put("},\"vectors\":[\"lo[0]\",\"lo[1]\",\"hi[0]\",\"hi[1]\"],\"kinds\":[");
+    put("},\"recipe\":");
+    put(recipejson.data());
+    put(",\"kinds\":[");
     for (const kernelstep what : kinds) {
         put(what == kinds[0] ? "" : ",");
         putkind(what);

@@ -1,13 +1,16 @@
 // gatherlsb8 and the block kernel against the bit-by-bit model of the planes;
-// and the library's planes of the test vector against the program's.
+// the kernel as its observers see it, against the recipe; and the library's
+// planes of the test vector against the program's.
 
 #include "transpose.h"
 #include "bitplanes.h"
 #include "model.h"
 #include "testvector.h"
+#include "transposeblock16.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -118,6 +121,102 @@ TEST(transposeblock16, matches_the_model_on_random_inputs)
         std::vector<std::uint8_t> planes(512, 0x5a);
         transposeall(input, planes.data());
         ASSERT_EQ(planes, modelof(input)) << "round " << round;
+    }
+}
+
+// A step as an observer of the kernel sees it: the instruction, its pass (-1
+// before the passes) and its vectors.
+struct seenstep {
+    kernelstep what;
+    int pass;
+    std::vector<unsigned> vectors;
+    bool operator==(const seenstep &) const = default;
+};
+
+// The recipe's steps, one block's, in order.
+std::vector<seenstep> recipesteps()
+{
+    std::vector<seenstep> steps;
+    const auto add = [&](const recipestep &step, int pass) {
+        steps.push_back({step.what, pass, {step.vectors, step.vectors + step.count}});
+    };
+    for (const recipestep &step : recipebefore) {
+        add(step, -1);
+    }
+    for (unsigned k = 0; k < passcount; ++k) {
+        for (const recipestep &step : recipepass) {
+            add(step, static_cast<int>(k));
+        }
+    }
+    return steps;
+}
+
+// Sees the kernel run as an observer: its steps, named as the recipe names
+// them, and at each pass's stores the plane buffer, which must have changed
+// only at the four offsets storeoffset gives, to the four gathered bytes.
+struct recorder {
+    const std::uint8_t *planes;
+    std::vector<seenstep> steps;
+    std::vector<std::uint8_t> before;
+
+    void loaded(unsigned /*j*/, bytevec8, bytevec8, bytevec8, bytevec8)
+    {
+        steps.push_back({kernelstep::load, -1, {0, 1, 2, 3}});
+    }
+    auto gather(unsigned /*j*/, unsigned k, unsigned v)
+    {
+        return [this, k, v](kernelstep what, bytevec8 /*result*/) {
+            steps.push_back({what, static_cast<int>(k), {v}});
+        };
+    }
+    void gathered(unsigned /*j*/, unsigned /*k*/, bytevec8, bytevec8, bytevec8, bytevec8)
+    {
+        before.assign(planes, planes + 512);
+    }
+    void stored(unsigned j, unsigned k, bytevec8 lo0, bytevec8 lo1, bytevec8 hi0, bytevec8 hi1)
+    {
+        steps.push_back({kernelstep::store,
+                         static_cast<int>(k),
+                         {storestep.vectors, storestep.vectors + storestep.count}});
+        const unsigned bytes[4] = {getlanevec8<0>(lo0), getlanevec8<0>(lo1), getlanevec8<0>(hi0),
+                                   getlanevec8<0>(hi1)};
+        for (unsigned v = 0; v < 4; ++v) {
+            const unsigned at = storeoffset(j, k, v);
+            EXPECT_EQ(planes[at], bytes[v]) << "block " << j << ", pass " << k << ", vector " << v;
+            before[at] = planes[at];
+        }
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), planes))
+            << "block " << j << ", pass " << k << " stored elsewhere than storeoffset says";
+    }
+    void shifted(unsigned /*j*/, unsigned k, bytevec8, bytevec8, bytevec8, bytevec8)
+    {
+        steps.push_back({kernelstep::vshr, static_cast<int>(k), {0, 1, 2, 3}});
+    }
+};
+
+TEST(transposeblock16, runs_the_recipe_and_stores_where_storeoffset_says)
+{
+    std::mt19937 rng(20260104); // NOLINT(cert-msc51-cpp): a fixed seed, so failures repeat
+    std::uniform_int_distribution<unsigned> byte(0, 255);
+    const constants c;
+    const std::vector<seenstep> recipe = recipesteps();
+    for (unsigned j = 0; j < 16; ++j) {
+        std::uint8_t block[32];
+        for (std::uint8_t &x : block) {
+            x = static_cast<std::uint8_t>(byte(rng));
+        }
+        std::uint8_t planes[512];
+        std::memset(planes, 0x5a, sizeof planes);
+        recorder seen{planes, {}, {}};
+        transposeblock16observed(block, j, planes, c.onemask, c.laneshift, seen);
+        ASSERT_EQ(seen.steps.size(), recipe.size()) << "block " << j;
+        for (std::size_t i = 0; i < recipe.size(); ++i) {
+            ASSERT_EQ(seen.steps[i], recipe[i])
+                << "block " << j << ", step " << i << ": the kernel runs "
+                << kernelstepname(seen.steps[i].what) << " of pass " << seen.steps[i].pass
+                << " where the recipe has " << kernelstepname(recipe[i].what) << " of pass "
+                << recipe[i].pass;
+        }
     }
 }
 

@@ -2,8 +2,8 @@
 // the few WASI calls its C library makes, and run over 512 bytes. The
 // module reports every instruction the kernel runs, prints the trace write
 // by write, keeps the plane buffer as each pass's stores left it, and
-// describes itself (see explorer.cpp's describe): this file reads all of
-// that and works none of it out.
+// describes itself (see explorer.cpp's describe), the recipe its reports
+// follow among it: this file reads all of that and works none of it out.
 
 const WASI_ESPIPE = 70;
 
@@ -50,6 +50,8 @@ function wasiFor(memory, onwrite) {
 // and by its name; kinds: the names this page can show.
 export function readDescription(text, kinds) {
   const description = JSON.parse(text);
+  // The vectors' names, as the recipe numbers them.
+  description.vectors = description.recipe.vectors;
   description.kindById = new Map(description.kinds.map((kind) => [kind.id, kind]));
   description.kindByName = new Map(description.kinds.map((kind) => [kind.name, kind]));
   // Where the gathered bits are: rows of a lane's eight bits, eight rows an

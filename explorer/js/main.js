@@ -1,70 +1,48 @@
 // bitplanes explorer. The program's kernel, compiled to WebAssembly, runs
 // once over the whole input and reports every instruction it runs, with
 // the vector that instruction produced, while the text it prints arrives
-// write by write. This file holds the page's state and wires its controls:
-// the other modules each draw or read one thing, given what they need.
+// write by write. This file wires the page's controls to its state
+// (state.js): the other modules each draw or read one thing, given what
+// they need.
 import { addressOf, readAddress } from "./address.js";
 import { drawMachine } from "./armcode.js";
 import { $, h, setAttribute, setText } from "./dom.js";
 import { drawStep, drawTrace } from "./figure.js";
 import { coreName } from "./explain.js";
 import { loadKernel, moduleBytes } from "./kernel.js";
+import { keepBelowControls } from "./layout.js";
 import { onListingKey, targetName, watchListing } from "./listing.js";
 import { readMachineCode, stepKey } from "./machine.js";
 import { PASTE_LIMIT, readBytes, refusal, tooLong } from "./paste.js";
 import { drawPlanes } from "./planes.js";
-import { indexSteps, shapeOf, stepsOf } from "./steps.js";
+import {
+  blockOf,
+  blockSteps,
+  current,
+  defaultLayer,
+  goTo,
+  isFirstCore,
+  isFirstTarget,
+  kernel,
+  machine,
+  moduleOf,
+  runInput,
+  sameBytes,
+  setAddress,
+  setAddressDue,
+  setCore,
+  setFirstDrawn,
+  setMachine,
+  setRoom,
+  setSimd,
+  setTarget,
+  setTimer,
+  shape,
+  state,
+  stepAt,
+  useLayer,
+} from "./state.js";
 import { KINDS } from "./words.js";
-
-const state = {
-  modules: {}, // each layer's module bytes, decoded when first needed
-  kernels: {}, // by layer, each loaded when first needed
-  simd: false, // whether this browser runs SIMD128
-  layer: null,
-  input: null,
-  inputName: "",
-  onTestVector: true,
-  steps: [],
-  blocks: [],
-  at: 0,
-  timer: null,
-  room: 0, // the width the whole buffer's bitmap may take
-  drawn: {}, // what the figure, the canvases, the dump and the machine code last showed
-  firstDrawn: false,
-  addressDue: false, // whether the address is still to be written
-  address: "", // the address last followed or written
-  machine: {}, // each ARM target's machine code, by name
-  target: null,
-  core: null,
-};
-
-const kernel = () => state.kernels[state.layer];
-const current = () => state.steps[state.at];
-const machine = () => state.machine[state.target];
-const firstKey = (object) => Object.keys(object)[0];
-const defaultLayer = () => (state.simd ? "simd128" : "portable");
-const blockOf = (step) => state.blocks[step.block];
-const blockSteps = (step) => state.steps.slice(blockOf(step).first, blockOf(step).last + 1);
-const shape = () => shapeOf(state.steps, state.blocks);
-const sameBytes = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
-
-function moduleOf(layer) {
-  return (state.modules[layer] ??= moduleBytes(layer));
-}
-
-function runInput(input, name) {
-  const reports = kernel().run(input);
-  state.input = input;
-  state.inputName = name;
-  state.onTestVector = sameBytes(input, kernel().testvector);
-  state.steps = stepsOf(reports);
-  state.blocks = indexSteps(state.steps);
-  // The same steps and addresses now hold other values.
-  Object.assign(state.drawn, { source: null, planes: null, dump: null });
-}
-
-// The step at number (1 on) of block.
-const stepAt = (block, number) => state.steps[state.blocks[block].first + number - 1];
 
 // A message beside the controls it is about; any other is cleared.
 function say(where, text) {
@@ -74,19 +52,16 @@ function say(where, text) {
 }
 
 function writeAddress(step) {
-  const hash = addressOf(
-    { ...step, pass: step.kind === "input" || step.kind === "load" ? null : step.pass },
-    {
-      input: state.onTestVector ? null : state.input,
-      layer: state.layer === defaultLayer() ? null : state.layer,
-      target: state.target === firstKey(state.machine) ? null : state.target,
-      core: state.core === firstKey(machine().cores) ? null : state.core,
-    },
-  );
+  const hash = addressOf(step, {
+    input: state.onTestVector ? null : state.input,
+    layer: state.layer === defaultLayer() ? null : state.layer,
+    target: isFirstTarget() ? null : state.target,
+    core: isFirstCore() ? null : state.core,
+  });
   if (location.hash !== hash) {
     history.replaceState(null, "", hash);
   }
-  state.address = location.hash;
+  setAddress(location.hash);
 }
 
 // Buttons that lead nowhere say so, but keep their focus.
@@ -107,10 +82,10 @@ function choose(id, value) {
 // address the reader has gone to meanwhile: the page follows that one.
 function writeAddressLater() {
   if (!state.addressDue) {
-    state.addressDue = true;
+    setAddressDue(true);
     requestAnimationFrame(() =>
       setTimeout(() => {
-        state.addressDue = false;
+        setAddressDue(false);
         if (location.hash === state.address) {
           writeAddress(current());
         }
@@ -124,7 +99,7 @@ function render() {
   const block = blockOf(step);
   writeAddressLater();
   choose("block", String(step.block));
-  choose("pass", step.kind === "input" || step.kind === "load" ? "" : String(step.pass));
+  choose("pass", step.pass === null ? "" : String(step.pass));
   enable("first", state.at !== block.first);
   enable("back", state.at > 0);
   enable("forward", state.at < state.steps.length - 1);
@@ -145,20 +120,20 @@ function render() {
   drawTrace(step, blockSteps(step), state.drawn);
   drawPlanes(kernel(), step, state.room, state.drawn);
   if (!state.firstDrawn) {
-    state.firstDrawn = true;
+    setFirstDrawn();
     performance.mark("explorer-first-step");
   }
 }
 
 function go(index) {
-  state.at = Math.max(0, Math.min(state.steps.length - 1, index));
+  goTo(index);
   render();
 }
 
 function stop() {
   if (state.timer !== null) {
     clearInterval(state.timer);
-    state.timer = null;
+    setTimer(null);
   }
   setText($("play"), "Play");
   setAttribute($("play"), "aria-pressed", "false");
@@ -171,28 +146,28 @@ function play() {
   }
   $("play").textContent = "Pause";
   $("play").setAttribute("aria-pressed", "true");
-  state.timer = setInterval(() => {
-    if (state.at === state.steps.length - 1) {
-      stop();
-    } else {
-      go(state.at + 1);
-    }
-  }, 700);
+  setTimer(
+    setInterval(() => {
+      if (state.at === state.steps.length - 1) {
+        stop();
+      } else {
+        go(state.at + 1);
+      }
+    }, 700),
+  );
 }
 
 function useInput(bytes, name, note = "") {
   stop();
   const step = current();
   runInput(bytes, name);
-  state.at = stepAt(step.block, step.number).index;
+  goTo(stepAt(step.block, step.number).index);
   say("hex-message", note);
   render();
 }
 
-async function useLayer(layer) {
-  state.kernels[layer] ??= await loadKernel(moduleOf(layer), layer, KINDS);
-  state.layer = layer;
-}
+// The kernel of a layer, loaded from its module the first time.
+const loadLayer = (layer) => loadKernel(moduleOf(layer, moduleBytes), layer, KINDS);
 
 function describeLayer() {
   const text = {
@@ -218,7 +193,7 @@ async function follow(address) {
     // The step and layer the reader had: on opening the page, the first step
     // on the page's own layer, whatever layer the link asked for.
     if (!state.firstDrawn && state.layer !== defaultLayer()) {
-      await useLayer(defaultLayer());
+      await useLayer(defaultLayer(), loadLayer);
       runInput(kernel().testvector, "the test vector");
     }
     describeLayer();
@@ -228,13 +203,14 @@ async function follow(address) {
   const { block, number, input, layer, target, core } = address.fields;
   const wanted = layer === "simd128" && !state.simd ? "portable" : (layer ?? defaultLayer());
   const changed = wanted !== state.layer;
-  await useLayer(wanted);
+  await useLayer(wanted, loadLayer);
   const bytes = input ?? kernel().testvector;
   if (changed || !sameBytes(bytes, state.input)) {
     runInput(bytes, input ? "the bytes in the link" : "the test vector");
   }
-  state.at = stepAt(block, number).index;
-  Object.assign(state, { target, core });
+  goTo(stepAt(block, number).index);
+  setTarget(target);
+  setCore(core);
   $("target").value = target;
   fillCores();
   say(
@@ -250,7 +226,7 @@ async function follow(address) {
 // Follows the address, or, when it cannot, keeps everything as it was and
 // says why. The step's section is busy meanwhile (a module may load).
 async function followAddress() {
-  state.address = location.hash;
+  setAddress(location.hash);
   const road = $("figure").closest("section");
   road.setAttribute("aria-busy", "true");
   try {
@@ -333,13 +309,12 @@ function wireControls() {
   }
   fillCores();
   $("target").addEventListener("change", () => {
-    state.target = $("target").value;
-    state.core = state.core in machine().cores ? state.core : firstKey(machine().cores);
+    setTarget($("target").value);
     fillCores();
     render();
   });
   $("core").addEventListener("change", () => {
-    state.core = $("core").value;
+    setCore($("core").value);
     render();
   });
   $("listing").addEventListener("click", (event) => {
@@ -361,6 +336,11 @@ function wireControls() {
   );
   $("use-hex").addEventListener("click", usePaste);
   document.addEventListener("keydown", onKey);
+}
+
+// What the page follows besides its controls: the address, the colour
+// scheme and the room the bitmap has.
+function watchPage() {
   window.addEventListener("hashchange", () => followAddress().catch(fail));
   matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () =>
     drawPlanes(kernel(), current(), state.room, state.drawn),
@@ -368,27 +348,9 @@ function wireControls() {
   // The bitmap as wide as its box allows, measured when the box changes
   // rather than on every step.
   new ResizeObserver(([entry]) => {
-    state.room = entry.contentRect.width;
+    setRoom(entry.contentRect.width);
     drawPlanes(kernel(), current(), state.room, state.drawn);
   }).observe($("bitmap").parentElement);
-  // What scrolls into view, a focused control among it, stops below the
-  // controls that stay at the top.
-  const controls = document.querySelector(".controls");
-  const room = 8; // pixels between the controls and what stops below them
-  new ResizeObserver(([entry]) => {
-    document.documentElement.style.scrollPaddingTop = `${entry.borderBoxSize[0].blockSize + room}px`;
-  }).observe(controls);
-  // A browser may leave a control it focuses where it shows in part, under
-  // the controls: it is moved below them.
-  document.addEventListener("focusin", ({ target }) => {
-    if (!controls.contains(target)) {
-      const under =
-        controls.getBoundingClientRect().bottom + room - target.getBoundingClientRect().top;
-      if (under > 0 && controls.getBoundingClientRect().top <= 0) {
-        window.scrollBy(0, -under);
-      }
-    }
-  });
 }
 
 // Without WebAssembly nothing can run: every control is off, and the page
@@ -410,15 +372,15 @@ async function start() {
     fail();
     return;
   }
-  state.simd = WebAssembly.validate(moduleOf("simd128"));
+  setSimd(WebAssembly.validate(moduleOf("simd128", moduleBytes)));
   const asked = new URLSearchParams(location.hash.slice(1)).get("layer");
-  await useLayer(asked === "portable" || !state.simd ? "portable" : "simd128");
+  await useLayer(asked === "portable" || !state.simd ? "portable" : "simd128", loadLayer);
   runInput(kernel().testvector, "the test vector");
-  state.machine = readMachineCode(JSON.parse($("machinecode").textContent));
-  state.target = firstKey(state.machine);
-  state.core = firstKey(machine().cores);
+  setMachine(readMachineCode(JSON.parse($("machinecode").textContent)));
   wireControls();
-  state.room = $("bitmap").parentElement.clientWidth;
+  watchPage();
+  keepBelowControls();
+  setRoom($("bitmap").parentElement.clientWidth);
   await followAddress();
 }
 

@@ -1,23 +1,21 @@
 // The module's reports grouped into the steps a reader walks, numbered 1 on
-// within each block: the block's input bytes, its four loads as one step,
-// each instruction of a gather as a step of its own, and each pass's four
-// stores and four shifts as one step each.
+// within each block: the block's input bytes, then the steps of the recipe
+// the module gives (see recipe.h): those before the passes, then each
+// pass's. A step is one instruction on one vector, or the same instruction
+// on several, and takes a report for each.
 
-const GROUPED = new Set(["load", "store", "vshr"]);
-const GATHERED = new Set(["vand", "vshl", "vpadd"]);
-
-// A step of one kind from its first report; done is the count of reports
-// made once it has run (none of its own for the input).
-function newStep(kind, report, reports) {
-  const { block, pass, vector } = report;
+// A step of one kind from its reports; done is the count of reports made
+// once it has run, at the count made before it when it has none (the
+// input). A step before the passes has no pass.
+function newStep(kind, block, pass, reports, before) {
   return {
     kind,
     block,
     pass,
-    vector,
+    vector: reports[0]?.vector ?? null,
     reports,
-    done: reports.length > 0 ? report.index + 1 : report.index,
-    text: reports.length > 0 ? report.text : "",
+    done: reports.length > 0 ? reports.at(-1).index + 1 : before,
+    text: reports.map((r) => r.text).join(""),
     index: 0,
     number: 0,
     gather: null,
@@ -25,38 +23,64 @@ function newStep(kind, report, reports) {
   };
 }
 
-// The steps of a run. A gather step also knows its whole gather: the vector
-// it started from and its five instructions.
-export function stepsOf(reports) {
+// The reports of one step of the recipe, from reports[at] on, or an error
+// that names the first that does not follow it.
+function reportsOf(reports, at, [kind, vectors], block, pass) {
+  const mine = reports.slice(at, at + vectors.length);
+  vectors.forEach((vector, i) => {
+    const r = mine[i];
+    if (!r || r.kind !== kind || r.vector !== vector || r.block !== block) {
+      const got = r ? `a ${r.kind} of vector ${r.vector} in block ${r.block}` : "nothing";
+      throw new Error(
+        `the kernel reported ${got} where the recipe has a ${kind} of vector ${vector} in ` +
+          `block ${block}`,
+      );
+    }
+    if (pass !== null && r.pass !== pass) {
+      throw new Error(`the kernel reported a ${kind} of pass ${r.pass} in pass ${pass}`);
+    }
+  });
+  return mine;
+}
+
+// The steps of a run, walking recipe block by block. A step on one vector
+// is part of that vector's gather, the steps on it alone in a row; it knows
+// its whole gather: the vector it started from, as the load or the shift
+// before it left it, and its steps, and a vpadd which add of them it is.
+export function stepsOf(reports, recipe) {
+  const walk = [
+    ...recipe.before.map((step) => [step, null]),
+    ...Array.from({ length: recipe.passes }, (_, pass) =>
+      recipe.pass.map((step) => [step, pass]),
+    ).flat(),
+  ];
   const steps = [];
-  let vectors = [];
+  for (let at = 0; at < reports.length;) {
+    const { block } = reports[at];
+    steps.push(newStep("input", block, null, [], at));
+    for (const [step, pass] of walk) {
+      const mine = reportsOf(reports, at, step, block, pass);
+      at += mine.length;
+      steps.push(newStep(step[0], block, pass, mine, at));
+    }
+  }
+  const vectors = [];
   let gather = null;
-  let last = null;
-  for (const report of reports) {
-    const { kind, block, pass, vector } = report;
-    const more = last?.kind === kind && last.block === block && last.pass === pass;
-    if (GROUPED.has(kind) && more) {
-      last.reports.push(report);
-      last.text += report.text;
-      last.done = report.index + 1;
-    } else {
-      if (kind === "load") {
-        steps.push(newStep("input", report, []));
-        vectors = [];
+  for (const step of steps) {
+    if (step.reports.length === 1) {
+      if (gather?.vector !== step.vector || gather.pass !== step.pass) {
+        gather = { vector: step.vector, pass: step.pass, source: vectors[step.vector], steps: [] };
       }
-      last = newStep(kind, report, [report]);
-      steps.push(last);
+      gather.steps.push(step);
+      step.gather = gather;
+      step.add = step.kind === "vpadd" ? gather.steps.filter((s) => s.kind === "vpadd").length : 0;
+    } else {
+      gather = null;
     }
-    if (kind === "vand") {
-      gather = { source: vectors[vector], steps: [] };
-    }
-    if (GATHERED.has(kind)) {
-      gather.steps.push(last);
-      last.gather = gather;
-      last.add = kind === "vpadd" ? gather.steps.length - 2 : 0;
-    }
-    if (kind === "load" || kind === "vshr") {
-      vectors[vector] = report.lanes;
+    if (step.kind === "load" || step.kind === "vshr") {
+      for (const report of step.reports) {
+        vectors[report.vector] = report.lanes;
+      }
     }
   }
   steps.forEach((step, index) => {
@@ -72,7 +96,7 @@ export function indexSteps(steps) {
   for (const step of steps) {
     const block = (blocks[step.block] ??= { first: step.index, passes: [] });
     block.last = step.index;
-    if (step.kind !== "input" && step.kind !== "load") {
+    if (step.pass !== null) {
       const pass = (block.passes[step.pass] ??= { first: step.index });
       pass.last = step.index;
     }

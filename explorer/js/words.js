@@ -52,7 +52,7 @@ export function position(step, description, stepsPerBlock) {
   if (step.kind === "input") {
     return `${where.join(", ")}: the input bytes`;
   }
-  if (step.kind !== "load") {
+  if (step.pass !== null) {
     where.push(`pass ${step.pass}`);
   }
   if (step.gather) {

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The untraced kernel's machine code as the compiler made it, mapped to the
-recipe: for every instruction of transposeblock16 in this build, the step it
-carries out in one block, and when llvm-mca's models of the ARM cores
-dispatch it, issue it, have its result ready, and have ready each register it
-reads. The explorer shows it beside the steps; the ARM presets hold it to the
+recipe of a block: for every instruction of transposeblock16 in this build,
+the step it carries out in one block, and when llvm-mca's models of the ARM
+cores dispatch it, issue it, have its result ready, and have ready each
+register it reads. The explorer shows it beside the steps; the ARM presets hold it to the
 compiler's code.
 
 print    Writes the mapping, as JSON, to standard output.
@@ -22,21 +22,22 @@ verify   Checks what every mapping must hold, whoever wrote it (the page's
          registers it reads are ready. print, write and check verify the
          mapping they make.
 
-The mapping follows the registers through the listing, as the processor
-would: on entry they hold the block's address, j, the plane buffer and the
-two constant vectors; the load's registers hold the four vectors (which one
-each is follows from the load's form and address); and every later
-instruction's result is named by what it computes from what its operands
-hold: an AND of a vector shifted right by k with the ones is pass k's vand of
-that vector, a pairwise add of pass k's per-lane shift its first vpadd, a
-vector shifted right by k + 1 (by one from pass k's, or by k + 1 from the
-load) pass k's vshr, and so on; a store is named by the gathered byte it
-writes, and its address must be where the recipe puts that byte; scalar
-registers hold sums of what came in (address arithmetic). An instruction that
-computes anything else, a recipe step made twice or never, and a store to the
-wrong place stop it with a message. The one thing the compiler may leave out
-is a shift whose result no pass reads (those of the last pass): it is listed
-as removed.
+The recipe is the kernel's own, as the build writes it (RECIPE, its
+recipe.json: see src/recipe.h): its steps, the vectors' names and where each
+store puts its byte. The mapping follows the registers through the listing,
+as the processor would: on entry they hold the block's address, j, the plane
+buffer and the two constant vectors; the load's registers hold the four
+vectors (which one each is follows from the load's form and address); and
+every later instruction's result is named by what it computes from what its
+operands hold (an AND of a vector shifted right by k with the ones is pass
+k's vand of that vector, a vector shifted right by k + 1 is what pass k's
+vshr leaves, and so on); a store is named by the gathered byte it writes,
+and its address must be where the recipe puts that byte; scalar registers
+hold sums of what came in (address arithmetic). An instruction that computes
+anything else, a recipe step made twice or never, and a store to the wrong
+place stop it with a message. The one thing the compiler may leave out is a
+shift whose result no pass reads (those of the last pass): it is listed as
+removed.
 
 The JSON names the target, the function, the compiler, the flags that shape
 the kernel's code, the disassembler, and what the registers hold on entry
@@ -44,11 +45,11 @@ the kernel's code, the disassembler, and what the registers hold on entry
 "text" (objdump's, comments dropped), "step" (load, vand, vshl, vpadd, store,
 vshr; or address, return), and for a recipe step "pass" (0-7), "vector" (0-3:
 lo[0], lo[1], hi[0], hi[1]), "add" (which vpadd, 1-3), "offset" (where a store
-writes, in bytes from plane buffer byte 2j), "vectors" (for the load, the
-vector each register it writes receives); "value" (what a scalar register it
-writes holds); "writes" (registers); "reads" (each register read, with the
-index of the instruction that wrote it, or what it held on entry). "removed"
-lists the recipe steps without an instruction.
+writes, in bytes from the block's first, plane buffer byte 2j), "vectors" (for
+the load, the vector each register it writes receives); "value" (what a
+scalar register it writes holds); "writes" (registers); "reads" (each
+register read, with the index of the instruction that wrote it, or what it
+held on entry). "removed" lists the recipe steps without an instruction.
 
 "timeline" holds, per core, one block run alone ("cycles", as llvm-mca
 -iterations=1 -timeline reports), with each instruction's dispatch, issue and
@@ -70,8 +71,8 @@ model makes it wait for nothing, and the register is ready at the writer's
 issue cycle. A register read as it was on entry is ready at cycle 0.
 
 Usage: kernelmap.py print|write|check armhf|aarch64 OBJDUMP LIBRARY LLVM-MCA COMPILER
-                      COMPILE-COMMANDS [JSON]
-       kernelmap.py verify JSON...
+                      COMPILE-COMMANDS RECIPE [JSON]
+       kernelmap.py verify RECIPE JSON...
 """
 
 import difflib
@@ -85,7 +86,6 @@ import sys
 import tempfile
 from types import SimpleNamespace
 
-VECTORS = ("lo[0]", "lo[1]", "hi[0]", "hi[1]")
 TARGETS = {
     "armhf": {
         "arch": "arm",
@@ -100,7 +100,10 @@ TARGETS = {
                   "x30": "return address"},
     },
 }
-HERE = os.path.dirname(os.path.abspath(__file__))
+# The machine-code checks' scripts, which read the listing and time it.
+TESTS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests")
+# The recipe, once readrecipe has read it.
+RECIPE = None
 
 
 class Refusal(Exception):
@@ -109,6 +112,32 @@ class Refusal(Exception):
 
 def refuse(message):
     raise Refusal(message)
+
+
+def readrecipe(path):
+    """The recipe of a block from the build's recipe.json: the vectors' names,
+    the passes, the steps before them and those of each pass ([name,
+    [vector, ...]] each), the store offsets of block 0 by pass and vector, and
+    how far on each block's stores are. The steps become the keys every
+    mapping must make, as mapinstruction makes them: (name, vector) before
+    the passes, (name, pass, vector, add) in them, add numbering a vector's
+    vpadd instructions in its pass; the last of them leaves the gathered
+    byte."""
+    global RECIPE
+    with open(path) as file:
+        recipe = json.load(file)
+    steps = [(name, vector) for name, vectors in recipe["before"] for vector in vectors]
+    for pass_ in range(recipe["passes"]):
+        adds = {}
+        for name, vectors in recipe["pass"]:
+            for vector in vectors:
+                add = None
+                if name == "vpadd":
+                    add = adds[vector] = adds.get(vector, 0) + 1
+                steps.append((name, pass_, vector, add))
+    RECIPE = SimpleNamespace(vectors=tuple(recipe["vectors"]), passes=recipe["passes"],
+                             steps=steps, adds=adds.get(0, 0), storeoffsets=recipe["storeoffsets"],
+                             perblock=recipe["perblock"])
 
 
 # What a register holds: ("vector", V, S) (vector V shifted right by S),
@@ -169,13 +198,13 @@ def describe(value):
     """A value as the messages name it: "lo[1] >> 2", "vpadd 3 of hi[0] in pass 5"."""
     kind = value[0]
     if kind == "vector":
-        return VECTORS[value[1]] + (f" >> {value[2]}" if value[2] else "")
+        return RECIPE.vectors[value[1]] + (f" >> {value[2]}" if value[2] else "")
     if kind == "and":
-        return f"the vand of {VECTORS[value[1]]} in pass {value[2]}"
+        return f"the vand of {RECIPE.vectors[value[1]]} in pass {value[2]}"
     if kind == "shl":
-        return f"the vshl of {VECTORS[value[1]]} in pass {value[2]}"
+        return f"the vshl of {RECIPE.vectors[value[1]]} in pass {value[2]}"
     if kind == "add":
-        return f"vpadd {value[3]} of {VECTORS[value[1]]} in pass {value[2]}"
+        return f"vpadd {value[3]} of {RECIPE.vectors[value[1]]} in pass {value[2]}"
     if kind == "sum":
         return sumtext(value)
     return "the " + kind
@@ -263,10 +292,13 @@ def storeaddress(operand):
 
 
 def storeoffset(pass_, vector):
-    """Where the recipe stores a gathered byte: from plane buffer byte 2j, 32
-    bytes a plane, the low bytes' planes then the high bytes', vector pair by
-    vector pair."""
-    return 32 * pass_ + 256 * (vector % 2) + vector // 2
+    """Where the recipe stores a gathered byte, from the block's first."""
+    return RECIPE.storeoffsets[pass_][vector]
+
+
+def recipeaddress(pass_, vector):
+    """The address the recipe stores a gathered byte at: planes + Nj + its offset."""
+    return total(j=RECIPE.perblock, planes=1, constant=storeoffset(pass_, vector))
 
 
 # The data flow: each instruction named by what it computes.
@@ -314,8 +346,8 @@ def mapinstruction(arch, flow, index, at, text):
     def step(name, pass_, vector, add=None):
         key = (name, pass_, vector, add)
         if key in it.made:
-            refuse(f"makes {name}{'' if add is None else f' {add}'} of {VECTORS[vector]} in pass "
-                   f"{pass_}, which instruction {it.made[key]} made")
+            refuse(f"makes {name}{'' if add is None else f' {add}'} of {RECIPE.vectors[vector]} in "
+                   f"pass {pass_}, which instruction {it.made[key]} made")
         it.made[key] = index
         return {"step": name, "pass": pass_, "vector": vector}
 
@@ -364,7 +396,7 @@ def mapand(it):
     x, y = it.read(it.a[1]), it.read(it.a[2])
     if y == ("onemask",):
         x, y = y, x
-    if x != ("onemask",) or y[0] != "vector" or y[2] > 7:
+    if x != ("onemask",) or y[0] != "vector" or y[2] >= RECIPE.passes:
         refuse(f"is an AND of {describe(x)} and {describe(y)}, not of a vector a pass reads with "
                "the ones")
     it.write(it.a[0], ("and", y[1], y[2]))
@@ -385,7 +417,7 @@ def mappadd(it):
         refuse(f"adds the pairs of two different vectors, {describe(x)} and {describe(y)}")
     if x[0] == "shl":
         add = 1
-    elif x[0] == "add" and x[3] < 3:
+    elif x[0] == "add" and x[3] < RECIPE.adds:
         add = x[3] + 1
     else:
         refuse(f"adds the pairs of {describe(x)}, which no gather adds")
@@ -395,7 +427,7 @@ def mappadd(it):
 
 def mapshr(it):
     x, by = it.read(it.a[1]), number(it.a[2])
-    if x[0] != "vector" or x[2] + by > 8:
+    if x[0] != "vector" or x[2] + by > RECIPE.passes:
         refuse(f"shifts {describe(x)} right by {by}, which no pass does")
     # Shifted right by s, a vector is what pass s - 1 leaves for pass s.
     shift = x[2] + by
@@ -423,7 +455,7 @@ def mapload(it):
             refuse("loads past the block")
         vector = i // (m // 2) + 2 * half
         if ("load", vector) in it.made:
-            refuse(f"loads {VECTORS[vector]} again")
+            refuse(f"loads {RECIPE.vectors[vector]} again")
         it.made[("load", vector)] = it.index
         it.write(register, ("vector", vector, 0))
         vectors.append(vector)
@@ -436,7 +468,7 @@ def mapstore(it):
     if lane(it.a[0]) > 0 or (it.op != "str" and lane(it.a[0]) != 0):
         refuse(f"stores lane {lane(it.a[0])}, where the gathered byte is in every lane and the "
                "recipe stores lane 0")
-    if value[0] != "add" or value[3] != 3:
+    if value[0] != "add" or value[3] != RECIPE.adds:
         refuse(f"stores {describe(value)}, which is no gathered byte")
     base, offset, shift = storeaddress(it.a[1])
     address = it.read(base)
@@ -444,10 +476,10 @@ def mapstore(it):
     if offset is not None:
         address = plus(address, it.addend(offset), 2**shift)
     vector, pass_ = value[1], value[2]
-    expected = total(j=2, planes=1, constant=storeoffset(pass_, vector))
+    expected = recipeaddress(pass_, vector)
     if address != expected:
-        refuse(f"stores {VECTORS[vector]} of pass {pass_} at {sumtext(address)}, where the recipe "
-               f"puts it at {sumtext(expected)}")
+        refuse(f"stores {RECIPE.vectors[vector]} of pass {pass_} at {sumtext(address)}, where the "
+               f"recipe puts it at {sumtext(expected)}")
     fields = {**it.step("store", pass_, vector), "offset": storeoffset(pass_, vector)}
     # A pre-indexed str writes back the address it stored at; vst1.8 the one after.
     return writeback(it, base, address, total(constant=0 if it.op == "str" else 1), fields)
@@ -494,19 +526,18 @@ def removedsteps(made):
     """Every step of the recipe but the shifts of the last pass must have an
     instruction; those shifts are the removed."""
     missing, removed = [], []
-    for vector in range(4):
-        if ("load", vector) not in made:
-            missing.append(f"the load of {VECTORS[vector]}")
-        for pass_ in range(8):
-            for name in ("vand", "vshl", "vpadd", "store", "vshr"):
-                for add in (1, 2, 3) if name == "vpadd" else (None,):
-                    if (name, pass_, vector, add) in made:
-                        continue
-                    if name == "vshr" and pass_ == 7:
-                        removed.append({"step": "vshr", "pass": 7, "vector": vector})
-                        continue
-                    missing.append(f"{name}{'' if add is None else f' {add}'} of pass {pass_} of "
-                                   f"{VECTORS[vector]}")
+    for key in RECIPE.steps:
+        if key in made:
+            continue
+        if len(key) == 2:
+            missing.append(f"the {key[0]} of {RECIPE.vectors[key[1]]}")
+            continue
+        name, pass_, vector, add = key
+        if name == "vshr" and pass_ == RECIPE.passes - 1:
+            removed.append({"step": "vshr", "pass": pass_, "vector": vector})
+            continue
+        missing.append(f"{name}{'' if add is None else f' {add}'} of pass {pass_} of "
+                       f"{RECIPE.vectors[vector]}")
     if missing:
         refuse("no instruction makes these steps of the recipe:" +
                "".join("\n  " + step for step in missing))
@@ -627,7 +658,7 @@ def timecores(target, tools, listing, instructions, work):
                    f"cp \"${{@: -1}}\" {shlex.quote(source)}\n"
                    f"exec {shlex.quote(mca)} \"$@\"\n")
     os.chmod(noting, 0o755)
-    figures = subprocess.run([os.path.join(HERE, "kernelcycles.sh"), arch, noting, objdump,
+    figures = subprocess.run([os.path.join(TESTS, "kernelcycles.sh"), arch, noting, objdump,
                               library, "kernel", *(f"{core}=1000000" for core in cores)],
                              stdout=subprocess.PIPE, text=True)
     if figures.returncode != 0:
@@ -714,7 +745,7 @@ def output(command):
 def readlisting(objdump, library):
     """The kernel's instructions, [(at, text)], as the machine-code checks read them."""
     return [tuple(line.split("\t", 1)) for line in output(
-        [os.path.join(HERE, "kernelcode.sh"), "list", objdump, library]).splitlines()]
+        [os.path.join(TESTS, "kernelcode.sh"), "list", objdump, library]).splitlines()]
 
 
 def makemapping(target, tools):
@@ -795,8 +826,8 @@ def valueof(instructions, index, register):
 
 
 def verifystore(instructions, index):
-    """A store writes plane buffer byte 2j + offset, its address registers
-    put it there, and the recipe puts its byte there."""
+    """A store writes the block's byte (2j of the plane buffer) + offset, its
+    address registers put it there, and the recipe puts its byte there."""
     instruction = instructions[index]
     op, _, args = instruction["text"].partition(" ")
     base, offset, shift = storeaddress(operands(args)[1])
@@ -805,14 +836,15 @@ def verifystore(instructions, index):
         scaled = (total(constant=number(offset)) if offset.startswith("#")
                   else valueof(instructions, index, offset))
         address = plus(address, scaled, 2**shift)
-    block, j, planes, constant = summands(address)
     said = instruction["offset"]
-    if (block, j, planes) != (0, 2, 1) or constant != said:
-        refuse(f"stores at {sumtext(address)}, not at plane buffer byte 2j + {said} as it says")
     vector, pass_ = instruction["vector"], instruction["pass"]
+    block = sumtext(total(j=RECIPE.perblock))
+    if plus(address, total(constant=-said)) != total(j=RECIPE.perblock, planes=1):
+        refuse(f"stores at {sumtext(address)}, not at plane buffer byte {block} + {said} as it "
+               "says")
     if said != storeoffset(pass_, vector):
-        refuse(f"stores {VECTORS[vector]} of pass {pass_} at byte 2j + {said}, where the recipe "
-               f"puts it at 2j + {storeoffset(pass_, vector)}")
+        refuse(f"stores {RECIPE.vectors[vector]} of pass {pass_} at byte {block} + {said}, where "
+               f"the recipe puts it at {block} + {storeoffset(pass_, vector)}")
 
 
 def verifytimeline(core, time, instructions):
@@ -844,8 +876,9 @@ def verifytimeline(core, time, instructions):
 
 
 def main(argv):
-    if len(argv) >= 2 and argv[0] == "verify":
-        for path in argv[1:]:
+    if len(argv) >= 3 and argv[0] == "verify":
+        readrecipe(argv[1])
+        for path in argv[2:]:
             with open(path) as file:
                 mapping = json.load(file)
             try:
@@ -854,15 +887,17 @@ def main(argv):
                 print(f"{path}: {refusal}", file=sys.stderr)
                 return 1
         return 0
-    if len(argv) not in (7, 8) or argv[0] not in ("print", "write", "check"):
+    if len(argv) not in (8, 9) or argv[0] not in ("print", "write", "check"):
         print(__doc__.split("\n\n")[-1].strip(), file=sys.stderr)
         return 2
     mode, target = argv[0], argv[1]
     if target not in TARGETS:
         print(f"unknown target: {target}", file=sys.stderr)
         return 2
-    tools = dict(zip(("objdump", "library", "mca", "compiler", "compilecommands"), argv[2:7]))
-    path = argv[7] if len(argv) == 8 else None
+    tools = dict(zip(("objdump", "library", "mca", "compiler", "compilecommands", "recipe"),
+                     argv[2:8]))
+    path = argv[8] if len(argv) == 9 else None
+    readrecipe(tools["recipe"])
     if not shutil.which(tools["mca"]):
         print("SKIPPED: no llvm-mca (Debian's llvm package) to time the kernel's instructions with",
               file=sys.stderr)

@@ -8,7 +8,9 @@ must refuse code that does not carry out the recipe, saying what is wrong:
 lo[0] and lo[1] exchanged after the load (each store then writes the other's
 byte), a shift by two where the recipe shifts by one (a pass off by one), a
 store lost, an AND that masks nothing; and every other refusal it has, each
-reached by the smallest change to the listing that calls for it.
+reached by the smallest change to the listing that calls for it. It must
+follow the recipe the build gives it: with one whose stores, passes or
+gathers differ, the same listing is refused.
 
 What every mapping holds must be checked on the mapping, whoever wrote it: a
 mapper that names each operand's producer one instruction early, cycles read
@@ -19,7 +21,7 @@ refuse a committed mapping that differs in one field, and llvm-mca's
 timelines must be read letter by letter as a hand-counted one says.
 
 Exits 77 (skipped) without llvm-mca.
-Usage: kernelmapcases.py armhf|aarch64 OBJDUMP LIBRARY LLVM-MCA COMPILER COMPILE-COMMANDS
+Usage: kernelmapcases.py armhf|aarch64 OBJDUMP LIBRARY LLVM-MCA COMPILER COMPILE-COMMANDS RECIPE
 """
 
 import contextlib
@@ -32,7 +34,7 @@ import sys
 import tempfile
 from types import SimpleNamespace
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import kernelmap  # noqa: E402
 
 # The few words that differ between the two instruction sets.
@@ -359,6 +361,47 @@ def timelinecases():
     ]
 
 
+# Recipes changed in one place: the mapper must follow the recipe the build
+# gives it, not one of its own.
+
+
+def recipecases():
+    """(what, the change to the recipe, the refusal expected)."""
+
+    def exchanged(recipe):
+        for offsets in recipe["storeoffsets"]:
+            offsets[0], offsets[2] = offsets[2], offsets[0]
+
+    def fouradds(recipe):
+        steps = recipe["pass"]
+        last = [i for i, (name, _) in enumerate(steps) if name == "vpadd" and
+                (i + 1 == len(steps) or steps[i + 1][0] != "vpadd")]
+        for i in reversed(last):
+            steps.insert(i + 1, list(steps[i]))
+
+    return [
+        ("a recipe that stores lo[0] where hi[0] goes, and back", exchanged,
+         r"stores (lo|hi)\[0\] of pass 0 at .*, where the recipe puts it"),
+        ("a recipe of seven passes", lambda recipe: recipe.update(passes=7),
+         r"not of a vector a pass reads|which no pass does"),
+        ("a recipe whose gathers add four times", fouradds,
+         r"stores vpadd 3 of (lo|hi)\[[01]\] in pass 0, which is no gathered byte"),
+    ]
+
+
+def withrecipe(recipe, run):
+    """What run gives with the mapper reading recipe, and then the build's again."""
+    built = kernelmap.RECIPE
+    with tempfile.NamedTemporaryFile("w", suffix=".json") as file:
+        json.dump(recipe, file)
+        file.flush()
+        kernelmap.readrecipe(file.name)
+    try:
+        return run()
+    finally:
+        kernelmap.RECIPE = built
+
+
 # The verdicts.
 
 
@@ -391,13 +434,14 @@ def judge(what, got, expected):
 
 
 def main(argv):
-    target, objdump, library, mca, compiler, compilecommands = argv
+    target, objdump, library, mca, compiler, compilecommands, recipe = argv
     if not shutil.which(mca):
         print("SKIPPED: no llvm-mca (Debian's llvm package) to time the kernel's instructions with",
               file=sys.stderr)
         return 77
     tools = dict(objdump=objdump, library=library, mca=mca, compiler=compiler,
-                 compilecommands=compilecommands)
+                 compilecommands=compilecommands, recipe=recipe)
+    kernelmap.readrecipe(recipe)
     arch, entry = kernelmap.TARGETS[target]["arch"], kernelmap.TARGETS[target]["entry"]
     words = WORDS[target]
     listing = kernelmap.readlisting(objdump, library)
@@ -416,6 +460,12 @@ def main(argv):
                       [stepsof(built[i + 1]), stepsof(built[i])]))
     for what, change, pattern in mappercases(target, words):
         good.append(judge(what, outcome(lambda: mapped(change(listing))), pattern))
+    for what, change, pattern in recipecases():
+        with open(recipe) as file:
+            changedrecipe = json.load(file)
+        change(changedrecipe)
+        good.append(judge(what, outcome(lambda: withrecipe(changedrecipe, lambda: mapped(listing))),
+                          pattern))
     with tempfile.NamedTemporaryFile("w", suffix=".json") as file:
         json.dump([{"file": "/elsewhere/src/steps.cpp", "command": "g++ -O3"}], file)
         file.flush()
