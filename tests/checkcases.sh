@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Runs tests/check.sh on a stand-in for the project (tests/checkcases/), with
-# real CMake and CTest and stand-ins for the other tools it drives, and checks
-# its verdict: its exit status, its count of tests, the failed steps it names,
-# and that it ends with that count and those steps whatever happened before.
-# A skipped test is counted as skipped, not passed, and listed with its
-# reason; a ctest run on a build beside its suite changes nothing of what the
-# run says (the memcheck verdict, those reasons). A failed test fails the run;
-# so does each of these, named as a failed step: a build that fails, a suite
-# in which CTest finds no test (it fails with no failed test), a target that
-# prints other bytes, a configure preset that the script neither tests nor
-# builds, the host suite's memcheck without its verdict, and an error in the
-# script itself. npm is given this machine's npm settings, and when the
-# page's tools fail to install, the step is named once with its reason, and
-# what needs them is said not to run, and why.
+# Runs tests/check.sh, with its parts in tests/check/, on a stand-in for the
+# project (tests/checkcases/), with real CMake and CTest and stand-ins for
+# the other tools it drives, and checks its verdict: its exit status, its
+# count of tests, the failed steps it names, and that it ends with that count
+# and those steps whatever happened before. A skipped test is counted as
+# skipped, not passed, and listed with its reason; a ctest run on a build
+# beside its suite changes nothing of what the run says (the memcheck
+# verdict, those reasons). A failed test fails the run, and so does a test
+# that ctest cannot start; so does each of these, named as a failed step: a
+# build that fails, a suite in which CTest finds no test (it fails with no
+# failed test), a target that prints other bytes, a configure preset that
+# the script neither tests nor builds, a target without its line in
+# tests/check/packages.txt, the host suite's memcheck without its verdict,
+# and an error in the script itself. A Debian package missing keeps what
+# needs it from running, said with the package and why. npm is given this
+# machine's npm settings, and when the page's tools fail to install, the step
+# is named once with its reason, and what needs them is said not to run, and
+# why.
 # Usage: checkcases.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,7 +25,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tree=$work/project
 mkdir -p "$tree/tests/node" "$tree/src" "$work/bin"
-cp "$here/check.sh" "$tree/tests/"
+cp -R "$here/check.sh" "$here/check" "$tree/tests/"
 cp "$here/node/package.json" "$here/node/package-lock.json" "$tree/tests/node/"
 cp "$here/checkcases/CMakeLists.txt" "$here/checkcases/standin.sh" "$tree/"
 cmake -DIN="$here/../CMakePresets.json" -DOUT="$tree/CMakePresets.json" -P "$here/checkcases/presets.cmake"
@@ -37,8 +41,14 @@ fake() {
     printf '#!/bin/sh\n%s\n' "$2" >"$work/bin/$1"
     chmod +x "$work/bin/$1"
 }
-fake dpkg-query 'for p; do case $p in -*) ;; *) echo "$p install ok installed" ;; esac; done'
+# A package that STANDIN_FAULT names as lacks:PACKAGE is not installed.
+# shellcheck disable=SC2016 # the stand-in's own code, expanded as it runs
+fake dpkg-query 'for p; do
+    case " ${STANDIN_FAULT:-} " in *" lacks:$p "*) echo "$p unknown ok not-installed"; continue ;; esac
+    case $p in -*) ;; *) echo "$p install ok installed" ;; esac
+done'
 fake apt-get 'echo "apt-get is not for the cases" >&2; exit 1'
+# shellcheck disable=SC2016 # the same
 fake node '[ "$1" != --version ] || echo v99.0.0'
 # npm has settings of its own, which every npm ci must be given; where
 # STANDIN_FAULT names it, the page's npm ci cannot reach the registry.
@@ -155,6 +165,34 @@ ends "$(counted $((count - 2)) 0)" "armhf.build portable.test wasm.output"
 unstopped
 verdict "a build fails, a suite has no test, a target prints other bytes"
 
+# ctest's JUnit report files a test it cannot start as skipped: it fails.
+run cannotstart:armhf
+exits 1
+ends "check: $((4 * count)) passed, 1 failed, $((2 * count)) skipped" ""
+says "   standin.cannotstart (Not Run) on armhf"
+unstopped
+verdict "a test whose program is not there"
+
+# A Debian package missing: what needs it does not run, and the run says
+# what and why. As root, the step that installs it fails (apt-get here
+# installs nothing); without root, it names the apt-get line that brings it.
+run lacks:g++-aarch64-linux-gnu
+needs="   aarch64: needs g++-aarch64-linux-gnu"
+if [ "$(id -u)" -eq 0 ]; then
+    exits 1
+    ends "$(counted $((count - 2)) 0)" "install.rest"
+    says "== installing: g++-aarch64-linux-gnu" \
+        "$needs; the install.rest step, which installs it, failed: apt-get is not for the cases"
+else
+    exits 0
+    ends "$(counted $((count - 2)) 0)" ""
+    says "$needs" "   What they need: apt-get install g++-aarch64-linux-gnu" \
+        "   Run as root, tests/check.sh installs the Debian packages itself."
+fi
+says "== cannot run aarch64 aarch64-clang: see the end"
+unstopped
+verdict "a Debian package missing"
+
 run noverdict:host
 exits 1
 ends "$(counted "$count" 0)" "memcheck"
@@ -174,8 +212,20 @@ unstopped
 verdict "a configure preset that the script neither tests nor builds"
 cp "$work/presets.json" "$presets"
 
+# A target without its line in the list of packages.
+packages=$tree/tests/check/packages.txt
+cp "$packages" "$work/packages.txt"
+sed -i '/ aarch64-clang /d' "$packages"
+run ""
+exits 1
+ends "$(counted $((count - 1)) 0)" "presets"
+says "tests/check/packages.txt has no line for aarch64-clang"
+unstopped
+verdict "a target without its line in tests/check/packages.txt"
+cp "$work/packages.txt" "$packages"
+
 run git
 exits 1
-ends "check: 0 passed, 0 failed, 0 skipped" 'check.sh:+([0-9])'
+ends "check: 0 passed, 0 failed, 0 skipped" 'tests/check.sh:+([0-9])'
 verdict "the script fails outside a step"
 exit "$bad"
