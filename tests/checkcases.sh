@@ -152,46 +152,34 @@ says "   web: ESLint and Prettier need the page's tools in node_modules/, $tools
 verdict "the page's tools fail to install"
 
 # wasm's suite runs beside the builds after it, and is counted all the same.
-run "test:aarch64 test:wasm"
+# A test that ctest cannot start fails, though ctest's JUnit report files it
+# as skipped.
+run "test:aarch64 test:wasm cannotstart:armhf"
 exits 1
-ends "$(counted "$count" 2)" ""
-says "   standin.fails (Failed) on aarch64 wasm"
+ends "check: $((4 * count - 2)) passed, 3 failed, $((2 * count)) skipped" ""
+says "   standin.fails (Failed) on aarch64 wasm" "   standin.cannotstart (Not Run) on armhf"
 unstopped
-verdict "a test fails, in a suite that ends before the next and in one that runs alongside"
-
-run "build:armhf notests:portable bytes:wasm"
-exits 1
-ends "$(counted $((count - 2)) 0)" "armhf.build portable.test wasm.output"
-unstopped
-verdict "a build fails, a suite has no test, a target prints other bytes"
-
-# ctest's JUnit report files a test it cannot start as skipped: it fails.
-run cannotstart:armhf
-exits 1
-ends "check: $((4 * count)) passed, 1 failed, $((2 * count)) skipped" ""
-says "   standin.cannotstart (Not Run) on armhf"
-unstopped
-verdict "a test whose program is not there"
+verdict "a test fails, in a suite that ends before the next and in one that runs alongside; a test cannot start"
 
 # A Debian package missing: what needs it does not run, and the run says
 # what and why. As root, the step that installs it fails (apt-get here
 # installs nothing); without root, it names the apt-get line that brings it.
-run lacks:g++-aarch64-linux-gnu
+run "build:armhf notests:portable bytes:wasm lacks:g++-aarch64-linux-gnu"
+failed="armhf.build portable.test wasm.output"
 needs="   aarch64: needs g++-aarch64-linux-gnu"
 if [ "$(id -u)" -eq 0 ]; then
-    exits 1
-    ends "$(counted $((count - 2)) 0)" "install.rest"
+    ends "$(counted $((count - 4)) 0)" "armhf.build install.rest portable.test wasm.output"
     says "== installing: g++-aarch64-linux-gnu" \
         "$needs; the install.rest step, which installs it, failed: apt-get is not for the cases"
 else
-    exits 0
-    ends "$(counted $((count - 2)) 0)" ""
+    ends "$(counted $((count - 4)) 0)" "$failed"
     says "$needs" "   What they need: apt-get install g++-aarch64-linux-gnu" \
         "   Run as root, tests/check.sh installs the Debian packages itself."
 fi
+exits 1
 says "== cannot run aarch64 aarch64-clang: see the end"
 unstopped
-verdict "a Debian package missing"
+verdict "a build fails, a suite has no test, a target prints other bytes, a Debian package is missing"
 
 run noverdict:host
 exits 1
@@ -200,28 +188,22 @@ says "== memcheck: the host suite's program.memcheck_finds_nothing printed no ve
 unstopped
 verdict "the memcheck test passes without its verdict"
 
-# A configure preset in neither of the script's lists.
+# A configure preset in neither of the script's lists, and a target without
+# its line in the list of packages, which does not run.
 presets=$tree/CMakePresets.json
-cp "$presets" "$work/presets.json"
-cmake -DIN="$here/../CMakePresets.json" -DOUT="$presets" -DSTRAY=stray -P "$here/checkcases/presets.cmake"
-run ""
-exits 1
-ends "$(counted "$count" 0)" "presets"
-says "CMakePresets.json has the preset stray, which tests/check.sh neither tests nor builds:"
-unstopped
-verdict "a configure preset that the script neither tests nor builds"
-cp "$work/presets.json" "$presets"
-
-# A target without its line in the list of packages.
 packages=$tree/tests/check/packages.txt
+cp "$presets" "$work/presets.json"
 cp "$packages" "$work/packages.txt"
+cmake -DIN="$here/../CMakePresets.json" -DOUT="$presets" -DSTRAY=stray -P "$here/checkcases/presets.cmake"
 sed -i '/ aarch64-clang /d' "$packages"
 run ""
 exits 1
 ends "$(counted $((count - 1)) 0)" "presets"
-says "tests/check/packages.txt has no line for aarch64-clang"
+says "CMakePresets.json has the preset stray, which tests/check.sh neither tests nor builds:" \
+    "tests/check/packages.txt has no line for aarch64-clang"
 unstopped
-verdict "a target without its line in tests/check/packages.txt"
+verdict "a configure preset that the script neither tests nor builds, a target without its packages"
+cp "$work/presets.json" "$presets"
 cp "$work/packages.txt" "$packages"
 
 run git

@@ -7,6 +7,8 @@
 #   names [STAGE..] the targets and gates the list has a line for (whose
 #                  packages install at STAGE)
 #   stage NAME     when the packages of target or gate NAME install
+#   lacks          for each target and gate, "STAGE NAME LACKS...": when its
+#                  packages install, and what it lacks here (as missing)
 #   missing NAME.. what the targets or gates NAME lack here, one a line:
 #                  Debian packages, node, node20; with no NAME, what every
 #                  line lacks. A NAME the list has no line for is an error.
@@ -17,7 +19,7 @@
 #                  archive's index is fetched once a run, before the first
 #                  install (build/logs/apt-updated says it was)
 #
-# Usage: debian.sh all|plan|nodeleast | names [STAGE...] | stage NAME | missing [NAME...] | install STAGE
+# Usage: debian.sh all|plan|lacks|nodeleast | names [STAGE...] | stage NAME | missing [NAME...] | install STAGE
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 list=tests/check/packages.txt
@@ -156,6 +158,19 @@ missing)
     lacking "${needs[@]}"
     ;;
 plan) plan ;;
+lacks)
+    mapfile -t needs < <(needsof "${!names[@]}" | sort -u)
+    declare -A lacked=()
+    for p in $(lacking "${needs[@]}"); do lacked[$p]=1; done
+    for i in "${!names[@]}"; do
+        [[ ${names[$i]} != \(* ]] || continue
+        line=("${stages[$i]}" "${names[$i]}")
+        for p in $(needsof "$i"); do
+            [ -z "${lacked[$p]:-}" ] || line+=("$p")
+        done
+        echo "${line[*]}"
+    done
+    ;;
 nodeleast) echo "$nodeleast" ;;
 install)
     mapfile -t wanted < <(plan | awk -v stage="$2" '$1 == stage { print $2 }')

@@ -12,7 +12,10 @@
 #   awaitstage STAGE   waits until the packages of STAGE (tools or rest) are
 #                      installed, or could not be
 #   awaitlate          waits for all of it, and tells each of its steps
+#   lookup             asks what each target and gate lacks here: at the
+#                      start and after each install
 #   ready NAME         whether target or gate NAME has all it needs here
+#   stageof[NAME]      when NAME's packages install; names, every NAME
 #   cannotrun NAME...  notes, for the end, which of NAME cannot run, and why
 #   notools            why the page's tools are not in node_modules/
 
@@ -22,9 +25,27 @@ nodeleast=$(tests/check/debian.sh nodeleast)
 # not run when that step failed.
 declare -A installedby=([node]=node [node20]=node)
 
-ready() {
-    local lacks
-    lacks=$(tests/check/debian.sh missing "$1") && [ -z "$lacks" ]
+declare -A lacks=() stageof=()
+names=()
+lookup() {
+    local said stage name rest
+    said=$(tests/check/debian.sh lacks)
+    lacks=()
+    stageof=()
+    names=()
+    while read -r stage name rest; do
+        names+=("$name")
+        stageof[$name]=$stage
+        lacks[$name]=$rest
+    done <<<"$said"
+}
+ready() { [ -n "${stageof[$1]:-}" ] && [ -z "${lacks[$1]}" ]; }
+# The targets and gates whose packages install at one of STAGES.
+namesat() {
+    local name
+    for name in "${names[@]}"; do
+        if [[ " $* " == *" ${stageof[$name]} "* ]]; then echo "$name"; fi
+    done
 }
 
 # npm, the machine's and the one tests/node pins, reads this machine's npm
@@ -57,6 +78,7 @@ startinstalls() {
     if [ -n "${stageplanned[first]:-}" ]; then
         step install tests/check/debian.sh install first || true
     fi
+    lookup
     latework &
     latepid=$!
 }
@@ -77,6 +99,7 @@ latework() {
             PATH=$PWD/$nodedir/bin:$PATH
         fi
     fi
+    lookup
     if ready web; then
         echo npm >>"$logs/late.steps"
         backgrounded npm npm ci --no-audit --no-fund || true
@@ -113,6 +136,7 @@ awaitlate() {
     if [ -x "$nodedir/bin/node" ]; then
         PATH=$PWD/$nodedir/bin:$PATH
     fi
+    lookup
 }
 
 # Why the install step NAME failed, if it did: told already, or done in the
@@ -127,18 +151,18 @@ installfailed() {
 }
 
 cannotrun() {
-    local t need by why nothere=() lacks
+    local t need by why nothere=() needs
     for t in "$@"; do
-        mapfile -t lacks < <(tests/check/debian.sh missing "$t")
-        [ ${#lacks[@]} -gt 0 ] || continue
+        read -ra needs <<<"${lacks[$t]:-}"
+        [ ${#needs[@]} -gt 0 ] || continue
         why=""
-        for need in "${lacks[@]}"; do
+        for need in "${needs[@]}"; do
             by=${installedby[$need]:-}
             if [ -n "$by" ] && [ -n "$(installfailed "$by")" ] && [[ $why != *"the $by step"* ]]; then
                 why+="; the $by step, which installs it, failed: $(installfailed "$by")"
             fi
         done
-        notrun+=("$t: needs $(printf '%s\n' "${lacks[@]}" | sed "s/^node$/Node.js/; s/^node20$/Node.js $nodeleast or later/" |
+        notrun+=("$t: needs $(printf '%s\n' "${needs[@]}" | sed "s/^node$/Node.js/; s/^node20$/Node.js $nodeleast or later/" |
             paste -sd ' ')$why")
         nothere+=("$t")
     done

@@ -27,18 +27,22 @@ beside=3
 alongside=wasm
 
 presetsknown() {
-    local p all
+    local p all status=0
     all=$(cmake --list-presets | sed -nE 's/^ *"([^"]+)".*/\1/p')
     for p in $all; do
         if [[ " ${targets[*]} ${programonly[*]} " != *" $p "* ]]; then
             echo "CMakePresets.json has the preset $p, which tests/check.sh neither tests nor builds:"
             echo "add it to targets in tests/check/presets.sh (with what it needs in tests/check/packages.txt), or to programonly"
-            return 1
+            status=1
         fi
     done
     for p in "${targets[@]}"; do
-        tests/check/debian.sh stage "$p" >/dev/null || return 1
+        if [ -z "${stageof[$p]:-}" ]; then
+            echo "tests/check/packages.txt has no line for $p"
+            status=1
+        fi
     done
+    [ "$status" -eq 0 ] || return 1
     wc -w <<<"$all"
 }
 
@@ -84,16 +88,17 @@ awaitrest() {
     $restdone && return 0
     restdone=true
     awaitstage rest
-    mapfile -t names < <(tests/check/debian.sh names first tools rest)
-    cannotrun "${names[@]}"
+    lookup
+    mapfile -t early < <(namesat first tools rest)
+    cannotrun "${early[@]}"
 }
 latedone=false
 awaitnode() {
     $latedone && return 0
     latedone=true
     awaitlate
-    mapfile -t names < <(tests/check/debian.sh names late)
-    cannotrun "${names[@]}"
+    mapfile -t late < <(namesat late)
+    cannotrun "${late[@]}"
     webgates
     # The wasm build runs its programs and the browser test under the
     # Node.js found now, even in a build directory configured before it was.
@@ -103,7 +108,7 @@ awaitnode() {
 runpresets() {
     local t s running=() live
     for t in "${targets[@]}"; do
-        if [ "$(tests/check/debian.sh stage "$t")" = late ]; then
+        if [ "${stageof[$t]:-}" = late ]; then
             awaitnode
         fi
         ready "$t" || awaitrest
