@@ -34,16 +34,15 @@ void bitloop(benchmark::State &state)
 }
 BENCHMARK(bitloop)->Name("scalar/bitloop");
 
-// A kernel of the library, on 256 16-bit elements: plane 8b + k at 32(8b + k).
-using kernel = void (*)(const std::uint8_t *, std::uint8_t *, std::size_t, std::uint8_t *,
-                        std::size_t);
+// A kernel of the library, on 256 16-bit elements: plane p at 32p.
+using kernel = void (*)(const std::uint8_t *, std::uint8_t *, std::size_t);
 
 template <kernel transpose>
 void whole(benchmark::State &state)
 {
     std::uint8_t *planes = benchplanes();
     for (auto _ : state) {
-        transpose(testvector512, planes, 32, planes + 256, 32);
+        transpose(testvector512, planes, 32);
         benchmark::ClobberMemory();
     }
     countbytes(state);
@@ -55,8 +54,7 @@ void swar(benchmark::State &state)
     std::uint8_t *planes = benchplanes();
     for (auto _ : state) {
         for (unsigned j = 0; j < 4; ++j) {
-            bitplanes::swartranspose128(testvector512 + 128 * j, planes + 8 * j, 32,
-                                        planes + 256 + 8 * j, 32);
+            bitplanes::swartranspose128(testvector512 + 128 * j, planes + 8 * j, 32);
         }
         benchmark::ClobberMemory();
     }

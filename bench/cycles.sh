@@ -5,7 +5,8 @@
 # First the ARM cores, for each ARM build (armhf, aarch64, each by GCC and by
 # Clang): the kernel per block of 32 bytes with its floor, the kernel per 512
 # bytes (16 blocks), and the library's NEON kernel per 512 bytes (one call),
-# transposing and back.
+# transposing and back; then the NEON kernels on 4- and 8-byte elements,
+# per 512 bytes, beside the 16-bit ones.
 #
 # Then x86-64, for the host builds (host by GCC, host-clang by Clang): the
 # library's AVX2 network and two GFNI kernels per 512 bytes, on the models of
@@ -61,6 +62,23 @@ for target in armhf aarch64; do
     done
 done
 
+echo
+echo "The library's NEON kernels on 4- and 8-byte elements, per 512 bytes both ways, beside the 16-bit one's."
+printf '%-8s %-11s %15s %15s %15s %15s %15s %15s\n' "" "" "16-bit, there" "back" "32-bit, there" "back" "64-bit, there" "back"
+printf '%-8s %-11s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n' target core GCC Clang GCC Clang GCC Clang GCC Clang GCC Clang GCC Clang
+for target in armhf aarch64; do
+    for core in ${cores[$target]}; do
+        row=()
+        for kernel in transpose512:1 untranspose512:1 transpose512w4:1 untranspose512w4:1 transpose1024w8:2 untranspose1024w8:2; do
+            for p in "$target" "$target-clang"; do
+                read -r c _ < <(measure "$p" lib/libbitplanes.a "bitplanes::neon${kernel%:*}" "$core")
+                row+=("$([ "$c" = - ] && echo - || awk -v c="$c" -v per="${kernel#*:}" 'BEGIN { printf "%.0f", c / per }')")
+            done
+        done
+        printf '%-8s %-11s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n' "$target" "$core" "${row[@]}"
+    done
+done
+
 # The floors differ between compilers by the scalar instructions each spends
 # on store addresses; the floor check counts them.
 printf '\nscalar instructions in the kernel (store addresses, return):'
@@ -72,14 +90,12 @@ for p in armhf armhf-clang aarch64 aarch64-clang; do
 done
 echo
 
-# x86-64. GCC's kernels jump to the template that holds their code, Clang's
-# hold it: each is measured where its code is, one call run 100 times back
-# to back, per 512 bytes (the AVX-512 kernel's call is 1024). "-" where the
-# build does not exist or the model has no such instructions (AVX-512 on
-# Alder Lake).
+# x86-64. GCC's AVX-512 kernel jumps to the template that holds its code,
+# Clang's holds it; the others hold their code: each is measured where its
+# code is, one call run 100 times back to back, per 512 bytes (the AVX-512
+# kernel's call is 1024). "-" where the build does not exist or the model
+# has no such instructions (AVX-512 on Alder Lake).
 declare -A holds=(
-    [avx2transpose512]="void bitplanes::network::forward<bitplanes::(anonymous namespace)::avx2ops>"
-    [gfniavx2transpose512]="void bitplanes::gfni::ymm::forward<bitplanes::gfniops::avx2>"
     [gfniavx512transpose1024]="void bitplanes::gfni::zmm::forward<bitplanes::gfniops::avx512>"
 )
 declare -A per512=([avx2transpose512]=100 [gfniavx2transpose512]=100 [gfniavx512transpose1024]=200)
@@ -89,7 +105,8 @@ x86cycles() {
         echo -
         return
     fi
-    listing=$(tests/kernelcode.sh list objdump "$library" "${holds[$function]}" 2>/dev/null ||
+    listing=$({ [ -n "${holds[$function]:-}" ] &&
+        tests/kernelcode.sh list objdump "$library" "${holds[$function]}" 2>/dev/null; } ||
         tests/kernelcode.sh list objdump "$library" "bitplanes::$function")
     printf '%s\n' "$listing" | cut -f2 |
         { "$mca" -mtriple=x86_64-linux-gnu -mcpu="$core" -iterations=100 2>/dev/null || true; } |

@@ -134,16 +134,14 @@ void transposed(benchmark::State &state, const bitplanes::method *m, bool forwar
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(count * width));
 }
 
-void row(const bitplanes::method *m, bool forward, std::size_t width, const std::string &size,
-         std::size_t count, unsigned parts)
-{
-    const std::string name = std::string("library/") + m->name +
-                             (forward ? "/transpose/" : "/untranspose/") + std::to_string(8 * width) +
-                             "/" + size;
-    benchmark::RegisterBenchmark(name.c_str(), transposed, m, forward, width, count, parts);
-}
-
 const bool registered = [] {
+    const auto row = [](const bitplanes::method *m, bool forward, std::size_t width,
+                        const std::string &size, std::size_t count, unsigned parts) {
+        const std::string name = std::string("library/") + m->name +
+                                 (forward ? "/transpose/" : "/untranspose/") +
+                                 std::to_string(8 * width) + "/" + size;
+        benchmark::RegisterBenchmark(name.c_str(), transposed, m, forward, width, count, parts);
+    };
     std::vector<const bitplanes::method *> methods;
     for (std::size_t i = 0; i < bitplanes::methodcount(); ++i) {
         const bitplanes::method *m = &bitplanes::methodat(i);
@@ -161,7 +159,8 @@ const bool registered = [] {
             for (const bitplanes::method *m : methods) {
                 for (const bool forward : {true, false}) {
                     row(m, forward, w, s.name, s.bytes / w, 1);
-                    if (s.bytes == std::size_t{16} << 20 && (w == 1 || w == 2 || w == 4 || w == 8)) {
+                    if (s.bytes == std::size_t{16} << 20 &&
+                        (w == 1 || w == 2 || w == 4 || w == 8)) {
                         row(m, forward, w, std::string(s.name) + "+", s.bytes / w + past, 1);
                     }
                 }

@@ -13,12 +13,11 @@
 // The way back is the same instruction: if byte 7 - c of a lane holds byte m
 // of plane 8b + c, for c = 0 to 7, column j is byte b of element 8m + j.
 //
-// Two forms, on 512 and 256 elements, plane row 8b + k (64 and 32 bytes) at
-// planesb + k * strideb. On AVX-512 with VBMI, eight registers of 64
-// bytes hold the 512, and vpermt2b permutes bytes across two whole
-// registers. On AVX2 (processors with GFNI but not AVX-512), byte shuffles
-// stay within 16-byte lanes, and the plane bytes are brought together by the
-// network's four rounds of interleaves instead (network.h).
+// Two forms. On AVX-512 with VBMI, eight registers of 64 bytes hold a byte
+// of 512 elements, and vpermt2b permutes bytes across two whole registers.
+// On AVX2 (processors with GFNI but not AVX-512), byte shuffles stay within
+// 16-byte lanes, and the plane bytes are brought together by the network's
+// rounds of interleaves instead (network.h).
 //
 // Every function here takes its ops as a template argument, and ops lives in
 // the unnamed namespace of the file built for its instructions.
@@ -617,100 +616,302 @@ struct form {
 
 } // namespace zmm
 
-// The form for AVX2. ops provides the vector type vec, of 32 bytes, and:
-// load(p), store(p, v), loadu2x128(high, low), storeu2x128(high, low, v),
-// vpshufb(a, control), gf2p8affineqb<imm>(x, a), and ziplo and ziphi
-// (vpunpcklbw, vpunpckhbw), each as x86portable.h defines it.
+// The form for AVX2, on passes of 256 elements, 128 in each 16-byte lane,
+// and otherwise as the network's (network.h), whose merge it keeps. ops
+// provides what the network's ops do but the bit shifts, and: vpshufb(a,
+// control), gf2p8affineqb<imm>(x, a), and vpunpcklwd, vpunpckhwd,
+// vpunpckldq, vpunpckhdq, vpunpcklqdq and vpunpckhqdq, each as x86portable.h
+// defines it.
+//
+// Register m holds elements 16m to 16m + 15 of each lane, group 2m + h of
+// them (elements 8(2m + h) to 8(2m + h) + 7) in qword h, element 8g + i of
+// group g in byte 7 - i, as the matrix wants them: vpshufb puts byte b of
+// each element of a load together, reversed, and for wider elements the
+// interleaves of 2-, 4- and 8-byte units put those of 8 elements in a qword.
+// The affine instruction makes each qword its group's byte of the 8 planes,
+// plane c in byte c, and four rounds of interleaves make register c plane c,
+// group 2m + h at byte 2m + h of its lane. Back, plane c is loaded into
+// register 7 - c, and three rounds put group 2m + h's plane bytes in
+// reverse order in qword h of register m, which the affine instruction
+// turns into byte b of its elements, in order.
 namespace ymm {
 
 using table = std::array<std::uint8_t, 32>;
 
-// In each 16-byte lane, the low bytes of its eight elements in the low 64-bit
-// lane and the high bytes in the high one, element i in byte 7 - i.
-constexpr table splitbytes()
+// The bytes of the elements of width bytes in each 16-byte lane gathered
+// into units of 16 / width bytes, byte b's unit at b, each unit's elements
+// in reverse order; for width 1, each qword's.
+constexpr table splitbytes(std::size_t width)
 {
     table r{};
-    for (int lane = 0; lane < 32; lane += 16) {
-        for (int b = 0; b < 2; ++b) {
-            for (int i = 0; i < 8; ++i) {
-                r[static_cast<std::size_t>(lane + 8 * b + 7 - i)] =
-                    static_cast<std::uint8_t>(2 * i + b);
+    const std::size_t n = 16 / width;
+    for (std::size_t lane = 0; lane < 32; lane += 16) {
+        for (std::size_t e = 0; e < n; ++e) {
+            for (std::size_t b = 0; b < width; ++b) {
+                const std::size_t at = width == 1 ? e / 8 * 8 + 7 - e % 8 : b * n + n - 1 - e;
+                r[lane + at] = static_cast<std::uint8_t>(width * e + b);
             }
         }
     }
     return r;
 }
 
-// Back: byte b of element j, in byte 8b + j of its lane, to byte 2j + b.
-constexpr table mergebytes()
-{
-    table r{};
-    for (unsigned lane = 0; lane < 32; lane += 16) {
-        for (unsigned b = 0; b < 2; ++b) {
-            for (unsigned j = 0; j < 8; ++j) {
-                r[lane + 2 * j + b] = static_cast<std::uint8_t>(8 * b + j);
-            }
-        }
-    }
-    return r;
-}
-
-inline constexpr table split = splitbytes();
-inline constexpr table merge = mergebytes();
+inline constexpr table split1 = splitbytes(1);
+inline constexpr table split2 = splitbytes(2);
+inline constexpr table split4 = splitbytes(4);
+inline constexpr table split8 = splitbytes(8);
 // Byte c of each 64-bit lane reads column c.
 inline constexpr table columnbytes = unitbytes<32>([](int c) { return c; });
 
-// Register g holds elements 8g to 8g + 7 in its lower 16-byte lane and
-// elements 128 + 8g to 128 + 8g + 7 in its upper one, as the network loads
-// them. After the split and the columns, byte 8b + c of lane l is byte
-// m = 16l + g of plane 8b + c: four rounds of interleaves swap the register
-// number with the byte's place in its lane, and register 8b + c then holds
-// plane 8b + c, byte m at 16l + g = m. Every loop is unrolled, as the
-// network's are.
-template <class ops>
-void forward(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
-             std::uint8_t *planes1, std::size_t stride1)
+template <std::size_t width>
+constexpr const table &splits()
 {
-    using vec = typename ops::vec;
-    const vec control = ops::load(split.data());
-    const vec column = ops::load(columnbytes.data());
-    vec x[16];
-#pragma GCC unroll 16
-    for (int g = 0; g < 16; ++g) {
-        const vec bytes = ops::loadu2x128(elements + 256 + 16 * g, elements + 16 * g);
-        x[g] = ops::template gf2p8affineqb<0>(column, ops::vpshufb(bytes, control));
-    }
-    network::bytetranspose<ops>(x);
-#pragma GCC unroll 16
-    for (unsigned p = 0; p < 16; ++p) {
-        ops::store(p < 8 ? planes0 + p * stride0 : planes1 + (p - 8) * stride1, x[p]);
+    if constexpr (width == 1) {
+        return split1;
+    } else if constexpr (width == 2) {
+        return split2;
+    } else if constexpr (width == 4) {
+        return split4;
+    } else {
+        return split8;
     }
 }
 
-// Back: plane 8b + c loaded into register 8b + 7 - c, so that after the
-// interleaves byte 7 - c of the 64-bit lane b holds it, as the matrix wants
-// it; the columns are then byte b of eight elements in order, and the merge
-// puts each element's two bytes together.
-template <class ops>
-void inverse(const std::uint8_t *planes0, std::size_t stride0, const std::uint8_t *planes1,
-             std::size_t stride1, std::uint8_t *elements)
+#define BITPLANES_INLINE __attribute__((always_inline)) inline
+
+// Units of a bytes of two registers interleaved, the low or the high ones.
+template <class ops, std::size_t a, bool high>
+BITPLANES_INLINE typename ops::vec units(typename ops::vec x, typename ops::vec y)
 {
-    using vec = typename ops::vec;
-    vec x[16];
-#pragma GCC unroll 16
-    for (unsigned p = 0; p < 16; ++p) {
-        x[p / 8 * 8 + 7 - p % 8] =
-            ops::load(p < 8 ? planes0 + p * stride0 : planes1 + (p - 8) * stride1);
-    }
-    network::bytetranspose<ops>(x);
-    const vec control = ops::load(merge.data());
-    const vec column = ops::load(columnbytes.data());
-#pragma GCC unroll 16
-    for (int g = 0; g < 16; ++g) {
-        const vec bytes = ops::vpshufb(ops::template gf2p8affineqb<0>(column, x[g]), control);
-        ops::storeu2x128(elements + 256 + 16 * g, elements + 16 * g, bytes);
+    if constexpr (a == 2) {
+        return high ? ops::vpunpckhwd(x, y) : ops::vpunpcklwd(x, y);
+    } else if constexpr (a == 4) {
+        return high ? ops::vpunpckhdq(x, y) : ops::vpunpckldq(x, y);
+    } else {
+        return high ? ops::vpunpckhqdq(x, y) : ops::vpunpcklqdq(x, y);
     }
 }
+
+// Bytes b and b + 1 (b even; b alone for width 1) of the 16 elements of
+// width bytes at p in each lane (lane 1's 128 elements on) as the matrix
+// wants them: the units of each load, then those of two loads together, the
+// later elements' first (they go to the lower bytes), as the bits of b from
+// the top say, up to a qword; the two qwords of the lane in order, low for
+// byte b and high for b + 1.
+template <class ops, std::size_t width, std::size_t b>
+BITPLANES_INLINE void gathered(const std::uint8_t *p, typename ops::vec (&out)[2])
+{
+    using vec = typename ops::vec;
+    const vec control = ops::load(splits<width>().data());
+    vec x[width];
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < width; ++k) {
+        x[k] = ops::vpshufb(ops::loadlanes(p + 16 * k, 128 * width), control);
+    }
+    if constexpr (width == 8) {
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < 4; ++k) {
+            x[k] = units<ops, 2, (b & 4U) != 0>(x[2 * k + 1], x[2 * k]);
+        }
+    }
+    if constexpr (width >= 4) {
+#pragma GCC unroll 2
+        for (std::size_t k = 0; k < 2; ++k) {
+            x[k] = units<ops, 4, (b & 2U) != 0>(x[2 * k + 1], x[2 * k]);
+        }
+    }
+    if constexpr (width >= 2) {
+        out[0] = units<ops, 8, false>(x[0], x[1]);
+        out[1] = units<ops, 8, true>(x[0], x[1]);
+    } else {
+        out[0] = x[0];
+    }
+}
+
+// A pass of byte b of elements of width bytes into its 8 plane rows, 32
+// bytes of each at rows + c * stride.
+template <class ops, std::size_t width, std::size_t b>
+BITPLANES_INLINE void forwardbyte(const std::uint8_t *elements, std::uint8_t *rows,
+                                  std::size_t stride)
+{
+    using vec = typename ops::vec;
+    const vec column = ops::load(columnbytes.data());
+    vec x[8];
+#pragma GCC unroll 8
+    for (std::size_t m = 0; m < 8; ++m) {
+        vec pair[2];
+        gathered<ops, width, b & ~std::size_t{1}>(elements + 16 * width * m, pair);
+        x[m] = ops::template gf2p8affineqb<0>(column, pair[b % 2]);
+    }
+    network::interleave<ops, 8, 4>(x);
+#pragma GCC unroll 8
+    for (std::size_t c = 0; c < 8; ++c) {
+        ops::store(rows + c * stride, x[c]);
+    }
+}
+
+// Bytes b and b + 1 (b even) of the 8 elements of width bytes at p in each
+// lane as the matrix wants them, qword 0 and qword 1 of each lane: the units
+// of gathered, short of the qwords.
+template <class ops, std::size_t width, std::size_t b>
+BITPLANES_INLINE typename ops::vec groupof(const std::uint8_t *p)
+{
+    using vec = typename ops::vec;
+    const vec control = ops::load(splits<width>().data());
+    vec x[width / 2];
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < width / 2; ++k) {
+        x[k] = ops::vpshufb(ops::loadlanes(p + 16 * k, 128 * width), control);
+    }
+    if constexpr (width == 8) {
+        x[0] = units<ops, 2, (b & 4U) != 0>(x[1], x[0]);
+        x[1] = units<ops, 2, (b & 4U) != 0>(x[3], x[2]);
+    }
+    if constexpr (width >= 4) {
+        x[0] = units<ops, 4, (b & 2U) != 0>(x[1], x[0]);
+    }
+    return x[0];
+}
+
+// A pass of bytes b and b + 1 (b even) of elements of width bytes into
+// their 16 plane rows, 32 bytes of each at rows + p * stride: register g
+// holds group g of each lane, after the affine instruction its plane bytes
+// of byte b in qword 0 and of b + 1 in qword 1, and four rounds of
+// interleaves over the 16 make register 8k + c plane 8(b + k) + c, group g
+// at byte g of its lane.
+template <class ops, std::size_t width, std::size_t b>
+BITPLANES_INLINE void forwardpair(const std::uint8_t *elements, std::uint8_t *rows,
+                                  std::size_t stride)
+{
+    using vec = typename ops::vec;
+    const vec column = ops::load(columnbytes.data());
+    vec x[16];
+#pragma GCC unroll 16
+    for (std::size_t g = 0; g < 16; ++g) {
+        x[g] = ops::template gf2p8affineqb<0>(column,
+                                              groupof<ops, width, b>(elements + 8 * width * g));
+    }
+    network::interleave<ops, 16, 4>(x);
+#pragma GCC unroll 16
+    for (std::size_t p = 0; p < 16; ++p) {
+        ops::store(rows + p * stride, x[p]);
+    }
+}
+
+// A pass of 8 plane rows back into byte b of its elements, as the network's.
+template <class ops>
+BITPLANES_INLINE void backwardpass(const std::uint8_t *rows, std::size_t stride,
+                                   typename ops::vec (&x)[8])
+{
+    using vec = typename ops::vec;
+#pragma GCC unroll 8
+    for (std::size_t c = 0; c < 8; ++c) {
+        x[7 - c] = ops::load(rows + c * stride);
+    }
+    network::interleave<ops, 8, 3>(x);
+    const vec column = ops::load(columnbytes.data());
+#pragma GCC unroll 8
+    for (std::size_t m = 0; m < 8; ++m) {
+        x[m] = ops::template gf2p8affineqb<0>(column, x[m]);
+    }
+    network::pairlanes<ops, 8>(x);
+}
+
+template <class ops>
+struct form : network::form<ops> {
+    using base = network::form<ops>;
+    using vec = typename ops::vec;
+
+    template <std::size_t width, std::size_t b>
+    static BITPLANES_INLINE void forwardpasses(const std::uint8_t *elements, std::uint8_t *rows,
+                                               std::size_t stride)
+    {
+#pragma GCC unroll 2
+        for (std::size_t q = 0; q < 2; ++q) {
+            forwardbyte<ops, width, b>(elements + 256 * width * q, rows + 32 * q, stride);
+        }
+    }
+
+    template <std::size_t width, std::size_t b = 0>
+    __attribute__((noinline)) static void forwardany(const std::uint8_t *elements, std::size_t byte,
+                                                     std::uint8_t *rows, std::size_t stride)
+    {
+        if constexpr (b + 1 < width) {
+            if (byte != b) {
+                forwardany<width, b + 1>(elements, byte, rows, stride);
+                return;
+            }
+        }
+        forwardpasses<width, b>(elements, rows, stride);
+    }
+
+    // Past the caches, the rows are made whole on the stack first, so that
+    // each line is written at once.
+    template <std::size_t width, bool streaming>
+    __attribute__((noinline)) static void forward(const std::uint8_t *elements, std::size_t b,
+                                                  std::uint8_t *rows, std::size_t stride)
+    {
+        if constexpr (streaming) {
+            alignas(64) std::uint8_t staged[8 * 64];
+            forwardany<width>(elements, b, staged, 64);
+            for (std::size_t c = 0; c < 8; ++c) {
+                ops::storent(rows + c * stride, ops::load(staged + 64 * c));
+                ops::storent(rows + c * stride + 32, ops::load(staged + 64 * c + 32));
+            }
+        } else {
+            forwardany<width>(elements, b, rows, stride);
+        }
+    }
+
+    // Two bytes at a time, which share their loads and shuffles.
+    template <std::size_t width, std::size_t b = 0>
+    __attribute__((noinline)) static void forwardpairs(const std::uint8_t *elements,
+                                                       std::uint8_t *rows, std::size_t stride)
+    {
+#pragma GCC unroll 2
+        for (std::size_t q = 0; q < 2; ++q) {
+            forwardpair<ops, width, b>(elements + 256 * width * q, rows + 8 * b * stride + 32 * q,
+                                       stride);
+        }
+        if constexpr (b + 2 < width) {
+            forwardpairs<width, b + 2>(elements, rows, stride);
+        }
+    }
+
+    template <std::size_t width, bool streaming>
+    __attribute__((noinline)) static void forwardblock(const std::uint8_t *elements,
+                                                       std::uint8_t *rows, std::size_t stride)
+    {
+        if constexpr (width == 1 || streaming) {
+            for (std::size_t b = 0; b < width; ++b) {
+                forward<width, streaming>(elements, b, rows + 8 * b * stride, stride);
+            }
+        } else {
+            forwardpairs<width>(elements, rows, stride);
+        }
+    }
+
+    template <std::size_t width, bool streaming>
+    __attribute__((noinline)) static void backward(const std::uint8_t *rows, std::size_t stride,
+                                                   std::uint8_t *stream, std::size_t pitch)
+    {
+        for (std::size_t q = 0; q < 2; ++q) {
+            vec x[8];
+            backwardpass<ops>(rows + 32 * q, stride, x);
+            base::template putruns<streaming>(x, 256 * q, stream, pitch);
+        }
+    }
+
+    // The kernel the benchmarks name: 256 16-bit elements into their 16
+    // planes, 32 bytes of each at planes + p * stride.
+    static BITPLANES_INLINE void transposekernel(const std::uint8_t *elements, std::uint8_t *planes,
+                                                 std::size_t stride)
+    {
+        forwardpair<ops, 2, 0>(elements, planes, stride);
+    }
+};
+
+#undef BITPLANES_INLINE
 
 } // namespace ymm
 

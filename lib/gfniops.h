@@ -5,6 +5,7 @@
 
 #include "x86portable.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__GFNI__)
@@ -47,8 +48,15 @@ struct portable512 {
 // The AVX2 form's instructions, portable.
 struct portable256 {
     using vec = x86portable::ymm;
+    static constexpr std::size_t lanes = 2;
     static vec load(const std::uint8_t *p) { return x86portable::loadu<32>(p); }
     static void store(std::uint8_t *p, vec v) { x86portable::storeu(p, v); }
+    static void storent(std::uint8_t *p, vec v) { x86portable::storent(p, v); }
+    static void fence() {}
+    static vec loadlanes(const std::uint8_t *p, std::size_t pitch)
+    {
+        return x86portable::loadu2x128(p + pitch, p);
+    }
     static vec loadu2x128(const std::uint8_t *high, const std::uint8_t *low)
     {
         return x86portable::loadu2x128(high, low);
@@ -65,6 +73,17 @@ struct portable256 {
     }
     static vec ziplo(vec a, vec b) { return x86portable::vpunpcklbw(a, b); }
     static vec ziphi(vec a, vec b) { return x86portable::vpunpckhbw(a, b); }
+    static vec vpunpcklwd(vec a, vec b) { return x86portable::vpunpcklwd(a, b); }
+    static vec vpunpckhwd(vec a, vec b) { return x86portable::vpunpckhwd(a, b); }
+    static vec vpunpckldq(vec a, vec b) { return x86portable::vpunpckldq(a, b); }
+    static vec vpunpckhdq(vec a, vec b) { return x86portable::vpunpckhdq(a, b); }
+    static vec vpunpcklqdq(vec a, vec b) { return x86portable::vpunpcklqdq(a, b); }
+    static vec vpunpckhqdq(vec a, vec b) { return x86portable::vpunpckhqdq(a, b); }
+    template <std::uint8_t imm>
+    static vec vperm2i128(vec a, vec b)
+    {
+        return x86portable::vperm2i128<imm>(a, b);
+    }
 };
 
 #if defined(__GFNI__) && defined(__AVX512VBMI__) && defined(__AVX512BW__)
@@ -113,6 +132,7 @@ struct avx512 {
 // The same on AVX2 with GFNI (its VEX encoding, on 32-byte registers).
 struct avx2 {
     using vec = __m256i;
+    static constexpr std::size_t lanes = 2;
     static vec load(const std::uint8_t *p)
     {
         return _mm256_loadu_si256(reinterpret_cast<const vec *>(p));
@@ -120,6 +140,15 @@ struct avx2 {
     static void store(std::uint8_t *p, vec v)
     {
         _mm256_storeu_si256(reinterpret_cast<vec *>(p), v);
+    }
+    static void storent(std::uint8_t *p, vec v)
+    {
+        _mm256_stream_si256(reinterpret_cast<vec *>(p), v);
+    }
+    static void fence() { _mm_sfence(); }
+    static vec loadlanes(const std::uint8_t *p, std::size_t pitch)
+    {
+        return loadu2x128(p + pitch, p);
     }
     static vec loadu2x128(const std::uint8_t *high, const std::uint8_t *low)
     {
@@ -139,6 +168,17 @@ struct avx2 {
     }
     static vec ziplo(vec a, vec b) { return _mm256_unpacklo_epi8(a, b); }
     static vec ziphi(vec a, vec b) { return _mm256_unpackhi_epi8(a, b); }
+    static vec vpunpcklwd(vec a, vec b) { return _mm256_unpacklo_epi16(a, b); }
+    static vec vpunpckhwd(vec a, vec b) { return _mm256_unpackhi_epi16(a, b); }
+    static vec vpunpckldq(vec a, vec b) { return _mm256_unpacklo_epi32(a, b); }
+    static vec vpunpckhdq(vec a, vec b) { return _mm256_unpackhi_epi32(a, b); }
+    static vec vpunpcklqdq(vec a, vec b) { return _mm256_unpacklo_epi64(a, b); }
+    static vec vpunpckhqdq(vec a, vec b) { return _mm256_unpackhi_epi64(a, b); }
+    template <std::uint8_t imm>
+    static vec vperm2i128(vec a, vec b)
+    {
+        return _mm256_permute2x128_si256(a, b, imm);
+    }
 };
 #endif
 

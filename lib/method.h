@@ -73,42 +73,35 @@ struct requirement {
 std::size_t requirementcount();
 const requirement &requirementat(std::size_t i);
 
-// The kernels of the vector methods, each on 256 16-bit elements (512
-// bytes; the AVX-512 one on 512, 1024 bytes) at elements: plane row 8b + k
-// (bit k of byte b), 32 bytes (64), at planesb + k * strideb. Straight-line
-// code, named so that the benchmarks and the cycle checks can find them.
-void sse2transpose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
-                      std::uint8_t *planes1, std::size_t stride1);
-void sse2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
-                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements);
-void avx2transpose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
-                      std::uint8_t *planes1, std::size_t stride1);
-void avx2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
-                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements);
-void gfniavx2transpose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
-                          std::uint8_t *planes1, std::size_t stride1);
-void gfniavx2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
-                            const std::uint8_t *planes1, std::size_t stride1,
-                            std::uint8_t *elements);
-// The AVX-512 form's block of 512 16-bit elements (1024 bytes) into its 16
-// planes, 64 bytes of each at planes + p * stride, and back.
+// Kernels of the methods, straight-line code that the benchmarks and the
+// cycle checks find by name: each is its form's work on so many elements,
+// count / 8 bytes of each plane p at planes + p * stride, or back, as the
+// method runs it.
+//
+// 256 16-bit elements (512 bytes): bench/baselines.cpp times these, and
+// bench/cycles.sh counts avx2transpose512 and gfniavx2transpose512 on
+// llvm-mca's x86-64 models.
+void sse2transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride);
+void avx2transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride);
+void gfniavx2transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride);
+// The AVX-512 form's block of 512 16-bit elements (1024 bytes): the same
+// two scripts read gfniavx512transpose1024.
 void gfniavx512transpose1024(const std::uint8_t *elements, std::uint8_t *planes,
                              std::size_t stride);
 void gfniavx512untranspose1024(const std::uint8_t *planes, std::size_t stride,
                                std::uint8_t *elements);
-void neontranspose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
-                      std::uint8_t *planes1, std::size_t stride1);
-void neonuntranspose512(const std::uint8_t *planes0, std::size_t stride0,
-                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements);
-void simd128transpose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
-                         std::uint8_t *planes1, std::size_t stride1);
-void simd128untranspose512(const std::uint8_t *planes0, std::size_t stride0,
-                           const std::uint8_t *planes1, std::size_t stride1,
-                           std::uint8_t *elements);
-// The portable method's on 64 16-bit elements (128 bytes), 8-byte rows.
-void swartranspose128(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
-                      std::uint8_t *planes1, std::size_t stride1);
-void swaruntranspose128(const std::uint8_t *planes0, std::size_t stride0,
-                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements);
+// NEON: 256 16-bit elements, 128 of 4 bytes (512 bytes each) and 128 of 8
+// bytes (1024): the library.cycles checks (tests/CMakeLists.txt, through
+// tests/kernelcycles.sh) and bench/cycles.sh count them on llvm-mca's ARM
+// core models.
+void neontranspose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride);
+void neonuntranspose512(const std::uint8_t *planes, std::size_t stride, std::uint8_t *elements);
+void neontranspose512w4(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride);
+void neonuntranspose512w4(const std::uint8_t *planes, std::size_t stride, std::uint8_t *elements);
+void neontranspose1024w8(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride);
+void neonuntranspose1024w8(const std::uint8_t *planes, std::size_t stride, std::uint8_t *elements);
+// The portable method's on 64 16-bit elements (128 bytes), 8-byte rows:
+// bench/baselines.cpp times it.
+void swartranspose128(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride);
 
 } // namespace bitplanes

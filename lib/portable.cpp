@@ -2,9 +2,12 @@
 // processor, whatever the order of its bytes. For each 8 elements and each
 // byte of them, the eight bytes as one word, transposed as an 8x8 bit matrix
 // by three shift-and-mask swaps; eight such words transposed again as bytes,
-// so that each plane row gets eight bytes in one store.
-#include "legacy.h"
+// so that each plane row gets eight bytes in one store. Back, the same steps
+// the other way, each its own inverse.
+#include "blocks.h"
 #include "method.h"
+
+#include <cstring>
 
 namespace bitplanes {
 namespace {
@@ -33,14 +36,6 @@ std::uint64_t evenbytes(std::uint64_t w)
     w &= 0x00ff00ff00ff00ffU;
     w = (w | w >> 8) & 0x0000ffff0000ffffU;
     return (w | w >> 16) & 0x00000000ffffffffU;
-}
-
-// Back: the low four bytes of w spread to its even bytes, the odd ones zero.
-std::uint64_t spreadbytes(std::uint64_t w)
-{
-    w &= 0x00000000ffffffffU;
-    w = (w | w << 16) & 0x0000ffff0000ffffU;
-    return (w | w << 8) & 0x00ff00ff00ff00ffU;
 }
 
 // Bit k of byte i moves to bit i of byte k: three swaps of 2x2 blocks, of
@@ -73,66 +68,108 @@ void transposebytes(std::uint64_t (&w)[8])
     }
 }
 
-struct kernel {
-    static constexpr std::size_t count = 64;
-    static void forward(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
-                        std::uint8_t *planes1, std::size_t stride1)
-    {
-        swartranspose128(elements, planes0, stride0, planes1, stride1);
+// Byte b of the 8 elements of width bytes at p as a word, element i's in
+// byte i.
+template <std::size_t width>
+std::uint64_t bytesof(const std::uint8_t *p, std::size_t b)
+{
+    if constexpr (width == 1) {
+        return load64(p);
+    } else if constexpr (width == 2) {
+        return evenbytes(load64(p) >> (8 * b)) | evenbytes(load64(p + 8) >> (8 * b)) << 32;
+    } else {
+        std::uint64_t w = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            w |= std::uint64_t{p[width * i + b]} << (8 * i);
+        }
+        return w;
     }
-    static void inverse(const std::uint8_t *planes0, std::size_t stride0,
-                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
-    {
-        swaruntranspose128(planes0, stride0, planes1, stride1, elements);
+}
+
+// Group g is elements 8g to 8g + 7 of the 64 at elements. Byte k of
+// words[g] is byte g of plane row 8b + k, until the bytes are transposed:
+// then row k's 8 bytes are words[k], at rows + k * stride.
+template <std::size_t width>
+void forwardset(const std::uint8_t *elements, std::size_t b, std::uint8_t *rows, std::size_t stride)
+{
+    std::uint64_t words[8];
+    for (unsigned g = 0; g < 8; ++g) {
+        words[g] = transpose8x8(bytesof<width>(elements + 8 * width * g, b));
     }
+    transposebytes(words);
+    for (unsigned k = 0; k < 8; ++k) {
+        store64(rows + k * stride, words[k]);
+    }
+}
+
+// Back: the 8 bytes of each row into byte b of the 64 elements, in order.
+void backwardset(const std::uint8_t *rows, std::size_t stride, std::uint8_t *stream)
+{
+    std::uint64_t words[8];
+    for (unsigned k = 0; k < 8; ++k) {
+        words[k] = load64(rows + k * stride);
+    }
+    transposebytes(words);
+    for (unsigned g = 0; g < 8; ++g) {
+        store64(stream + 8 * g, transpose8x8(words[g]));
+    }
+}
+
+// The form, a set of 64 elements at a time; nothing here writes past the
+// caches.
+struct swarform {
+    template <std::size_t width, bool streaming>
+    static void forward(const std::uint8_t *elements, std::size_t b, std::uint8_t *rows,
+                        std::size_t stride)
+    {
+        for (std::size_t s = 0; s < 8; ++s) {
+            forwardset<width>(elements + 64 * width * s, b, rows + 8 * s, stride);
+        }
+    }
+    template <std::size_t width, bool streaming>
+    static void forwardblock(const std::uint8_t *elements, std::uint8_t *rows, std::size_t stride)
+    {
+        for (std::size_t b = 0; b < width; ++b) {
+            forward<width, streaming>(elements, b, rows + 8 * b * stride, stride);
+        }
+    }
+    template <std::size_t width, bool streaming>
+    static void backward(const std::uint8_t *rows, std::size_t stride, std::uint8_t *stream,
+                         std::size_t pitch)
+    {
+        for (std::size_t s = 0; s < 8; ++s) {
+            backwardset(rows + 8 * s, stride, stream + s * pitch);
+        }
+    }
+    // In place too: the streams are copied aside first.
+    template <std::size_t width, bool streaming>
+    static void merge(const std::uint8_t *streams, std::size_t pitch, std::uint8_t *chunk)
+    {
+        std::uint8_t aside[64 * width];
+        for (std::size_t b = 0; b < width; ++b) {
+            std::memcpy(aside + 64 * b, streams + b * pitch, 64);
+        }
+        for (std::size_t i = 0; i < 64; ++i) {
+            for (std::size_t b = 0; b < width; ++b) {
+                chunk[width * i + b] = aside[64 * b + i];
+            }
+        }
+    }
+    static void fence() {}
 };
 
 } // namespace
 
-// Group g is elements 8g to 8g + 7. Byte k of rows[b][g] is byte g of plane
-// row 8b + k, until the bytes are transposed: then row 8b + k is rows[b][k].
-void swartranspose128(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
-                      std::uint8_t *planes1, std::size_t stride1)
+void swartranspose128(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride)
 {
-    std::uint64_t rows[2][8];
-    for (unsigned g = 0; g < 8; ++g) {
-        // Elements 8g to 8g + 3, then 8g + 4 to 8g + 7: their low bytes are
-        // the even bytes, their high bytes the odd ones.
-        const std::uint64_t first = load64(elements + 16 * g);
-        const std::uint64_t second = load64(elements + 16 * g + 8);
-        rows[0][g] = transpose8x8(evenbytes(first) | evenbytes(second) << 32);
-        rows[1][g] = transpose8x8(evenbytes(first >> 8) | evenbytes(second >> 8) << 32);
-    }
-    for (unsigned b = 0; b < 2; ++b) {
-        transposebytes(rows[b]);
-        for (unsigned k = 0; k < 8; ++k) {
-            store64(b == 0 ? planes0 + k * stride0 : planes1 + k * stride1, rows[b][k]);
-        }
-    }
-}
-
-void swaruntranspose128(const std::uint8_t *planes0, std::size_t stride0,
-                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
-{
-    std::uint64_t rows[2][8];
-    for (unsigned b = 0; b < 2; ++b) {
-        for (unsigned k = 0; k < 8; ++k) {
-            rows[b][k] = load64(b == 0 ? planes0 + k * stride0 : planes1 + k * stride1);
-        }
-        transposebytes(rows[b]);
-    }
-    for (unsigned g = 0; g < 8; ++g) {
-        const std::uint64_t low = transpose8x8(rows[0][g]);
-        const std::uint64_t high = transpose8x8(rows[1][g]);
-        store64(elements + 16 * g, spreadbytes(low) | spreadbytes(high) << 8);
-        store64(elements + 16 * g + 8, spreadbytes(low >> 32) | spreadbytes(high >> 32) << 8);
-    }
+    forwardset<2>(elements, 0, planes, stride);
+    forwardset<2>(elements, 1, planes + 8 * stride, stride);
 }
 
 const method &portablemethod()
 {
     static constexpr method m =
-        legacy::makemethod<kernel>("portable", runsalways, "nothing of the processor");
+        blocks::makemethod<swarform>("portable", runsalways, "nothing of the processor");
     return m;
 }
 

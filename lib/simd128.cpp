@@ -1,6 +1,6 @@
 // The network on WebAssembly's SIMD128, which a module built for it has
 // wherever it runs at all.
-#include "legacy.h"
+#include "blocks.h"
 #include "method.h"
 #include "network.h"
 
@@ -11,10 +11,22 @@ namespace {
 
 struct simd128ops {
     using vec = v128_t;
+    static constexpr std::size_t lanes = 1;
+    // No store here writes past the caches.
+    static constexpr bool streams = false;
+    // Passes of 64 elements for 4- and 8-byte elements: rows 8 bytes apart.
+    template <std::size_t width>
+    static constexpr std::size_t split = width < 4 ? 1 : 2;
     static vec load(const std::uint8_t *p) { return wasm_v128_load(p); }
+    static vec loadlanes(const std::uint8_t *p, std::size_t /*pitch*/) { return wasm_v128_load(p); }
     static void store(std::uint8_t *p, vec v) { wasm_v128_store(p, v); }
-    static vec loadrow(const std::uint8_t *p) { return wasm_v128_load(p); }
-    static void storerow(std::uint8_t *p, vec v) { wasm_v128_store(p, v); }
+    template <std::size_t s, std::size_t u>
+    static void storeunit(std::uint8_t *p, vec v)
+    {
+        wasm_v128_store64_lane(p, v, u);
+    }
+    static void storent(std::uint8_t *p, vec v) { wasm_v128_store(p, v); }
+    static void fence() {}
     static vec ziplo(vec a, vec b)
     {
         return wasm_i8x16_shuffle(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
@@ -23,6 +35,14 @@ struct simd128ops {
     {
         return wasm_i8x16_shuffle(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15,
                                   31);
+    }
+    static vec unziplo(vec a, vec b)
+    {
+        return wasm_i8x16_shuffle(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    }
+    static vec unziphi(vec a, vec b)
+    {
+        return wasm_i8x16_shuffle(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
     }
     template <int d>
     static vec shr(vec v)
@@ -39,39 +59,13 @@ struct simd128ops {
     static vec splat(std::uint8_t x) { return wasm_u8x16_splat(x); }
 };
 
-struct kernel {
-    static constexpr std::size_t count = 256;
-    static void forward(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
-                        std::uint8_t *planes1, std::size_t stride1)
-    {
-        simd128transpose512(elements, planes0, stride0, planes1, stride1);
-    }
-    static void inverse(const std::uint8_t *planes0, std::size_t stride0,
-                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
-    {
-        simd128untranspose512(planes0, stride0, planes1, stride1, elements);
-    }
-};
+using simd128form = network::form<simd128ops>;
 
 } // namespace
 
-void simd128transpose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
-                         std::uint8_t *planes1, std::size_t stride1)
-{
-    network::forward<simd128ops>(elements, planes0, stride0, planes1, stride1);
-    network::forward<simd128ops>(elements + 256, planes0 + 16, stride0, planes1 + 16, stride1);
-}
-
-void simd128untranspose512(const std::uint8_t *planes0, std::size_t stride0,
-                           const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
-{
-    network::inverse<simd128ops>(planes0, stride0, planes1, stride1, elements);
-    network::inverse<simd128ops>(planes0 + 16, stride0, planes1 + 16, stride1, elements + 256);
-}
-
 const method &simd128method()
 {
-    static constexpr method m = legacy::makemethod<kernel>(
+    static constexpr method m = blocks::makemethod<simd128form>(
         "simd128", runsalways, "SIMD128, which a module built for it has");
     return m;
 }

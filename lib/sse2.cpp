@@ -1,6 +1,6 @@
-// The network on SSE2, the x86-64 baseline: 128 elements a pass, 16 bytes of
-// each plane row.
-#include "legacy.h"
+// The network on SSE2, the x86-64 baseline: a pass of 128 elements, 16
+// bytes of each plane row.
+#include "blocks.h"
 #include "method.h"
 #include "network.h"
 
@@ -11,15 +11,35 @@ namespace {
 
 struct sse2ops {
     using vec = __m128i;
+    static constexpr std::size_t lanes = 1;
+    static constexpr bool streams = true;
+    // Passes of 64 elements for 4- and 8-byte elements: rows 8 bytes apart.
+    template <std::size_t width>
+    static constexpr std::size_t split = width < 4 ? 1 : 2;
     static vec load(const std::uint8_t *p)
     {
         return _mm_loadu_si128(reinterpret_cast<const vec *>(p));
     }
+    static vec loadlanes(const std::uint8_t *p, std::size_t /*pitch*/) { return load(p); }
     static void store(std::uint8_t *p, vec v) { _mm_storeu_si128(reinterpret_cast<vec *>(p), v); }
-    static vec loadrow(const std::uint8_t *p) { return load(p); }
-    static void storerow(std::uint8_t *p, vec v) { store(p, v); }
+    template <std::size_t s, std::size_t u>
+    static void storeunit(std::uint8_t *p, vec v)
+    {
+        _mm_storeu_si64(p, u == 0 ? v : _mm_unpackhi_epi64(v, v));
+    }
+    static void storent(std::uint8_t *p, vec v) { _mm_stream_si128(reinterpret_cast<vec *>(p), v); }
+    static void fence() { _mm_sfence(); }
     static vec ziplo(vec a, vec b) { return _mm_unpacklo_epi8(a, b); }
     static vec ziphi(vec a, vec b) { return _mm_unpackhi_epi8(a, b); }
+    static vec unziplo(vec a, vec b)
+    {
+        const vec low = _mm_set1_epi16(0xff);
+        return _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+    }
+    static vec unziphi(vec a, vec b)
+    {
+        return _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+    }
     template <int d>
     static vec shr(vec v)
     {
@@ -35,42 +55,19 @@ struct sse2ops {
     static vec splat(std::uint8_t x) { return _mm_set1_epi8(static_cast<char>(x)); }
 };
 
-struct kernel {
-    static constexpr std::size_t count = 256;
-    static void forward(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
-                        std::uint8_t *planes1, std::size_t stride1)
-    {
-        sse2transpose512(elements, planes0, stride0, planes1, stride1);
-    }
-    static void inverse(const std::uint8_t *planes0, std::size_t stride0,
-                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
-    {
-        sse2untranspose512(planes0, stride0, planes1, stride1, elements);
-    }
-};
+using sse2form = network::form<sse2ops>;
 
 } // namespace
 
-// Elements 0-127 fill bytes 0-15 of each plane row, elements 128-255 bytes
-// 16-31.
-void sse2transpose512(const std::uint8_t *elements, std::uint8_t *planes0, std::size_t stride0,
-                      std::uint8_t *planes1, std::size_t stride1)
+void sse2transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride)
 {
-    network::forward<sse2ops>(elements, planes0, stride0, planes1, stride1);
-    network::forward<sse2ops>(elements + 256, planes0 + 16, stride0, planes1 + 16, stride1);
-}
-
-void sse2untranspose512(const std::uint8_t *planes0, std::size_t stride0,
-                        const std::uint8_t *planes1, std::size_t stride1, std::uint8_t *elements)
-{
-    network::inverse<sse2ops>(planes0, stride0, planes1, stride1, elements);
-    network::inverse<sse2ops>(planes0 + 16, stride0, planes1 + 16, stride1, elements + 256);
+    sse2form::transposekernel<2, 256>(elements, planes, stride);
 }
 
 const method &sse2method()
 {
     static constexpr method m =
-        legacy::makemethod<kernel>("sse2", runsalways, "SSE2, which every x86-64 processor has");
+        blocks::makemethod<sse2form>("sse2", runsalways, "SSE2, which every x86-64 processor has");
     return m;
 }
 

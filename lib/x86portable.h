@@ -134,6 +134,69 @@ vec<n> vpunpckhbw(vec<n> a, vec<n> b)
     return r;
 }
 
+// vpunpcklwd, vpunpckldq and vpunpcklqdq (units of 2, 4 and 8 bytes):
+// within each 128-bit lane, the units of the low halves of a and of b
+// interleaved, a's first; vpunpckhwd, vpunpckhdq and vpunpckhqdq the same
+// with the high halves.
+template <std::size_t unit, bool high, std::size_t n>
+vec<n> unpackunits(vec<n> a, vec<n> b)
+{
+    vec<n> r;
+    constexpr std::size_t half = 8 / unit;
+    for (std::size_t lane = 0; lane < n; lane += 16) {
+        for (std::size_t u = 0; u < half; ++u) {
+            for (std::size_t i = 0; i < unit; ++i) {
+                const std::size_t from = lane + (high ? 8 : 0) + unit * u + i;
+                r.byte[lane + 2 * unit * u + i] = a.byte[from];
+                r.byte[lane + 2 * unit * u + unit + i] = b.byte[from];
+            }
+        }
+    }
+    return r;
+}
+
+template <std::size_t n>
+vec<n> vpunpcklwd(vec<n> a, vec<n> b)
+{
+    return unpackunits<2, false>(a, b);
+}
+
+template <std::size_t n>
+vec<n> vpunpckhwd(vec<n> a, vec<n> b)
+{
+    return unpackunits<2, true>(a, b);
+}
+
+template <std::size_t n>
+vec<n> vpunpckldq(vec<n> a, vec<n> b)
+{
+    return unpackunits<4, false>(a, b);
+}
+
+template <std::size_t n>
+vec<n> vpunpckhdq(vec<n> a, vec<n> b)
+{
+    return unpackunits<4, true>(a, b);
+}
+
+// vperm2i128 r, a, b, imm: each 128-bit lane of the result picked by a
+// nibble of imm, lane 0 by bits 0 to 3 and lane 1 by bits 4 to 7: bits 0
+// and 1 of the nibble name lane 0 or 1 of a, or 0 or 1 of b (2 and 3), and
+// bit 3 zeroes the lane; bit 2 is ignored.
+template <std::uint8_t imm>
+ymm vperm2i128(ymm a, ymm b)
+{
+    ymm r;
+    for (unsigned lane = 0; lane < 2; ++lane) {
+        const unsigned pick = (unsigned{imm} >> (4 * lane)) & 15U;
+        const ymm &from = (pick & 2U) == 0 ? a : b;
+        for (unsigned i = 0; i < 16; ++i) {
+            r.byte[16 * lane + i] = (pick & 8U) != 0 ? 0 : from.byte[16 * (pick & 1U) + i];
+        }
+    }
+    return r;
+}
+
 // vpunpcklqdq: within each 128-bit lane, the low qword of a, then the low
 // qword of b.
 template <std::size_t n>

@@ -370,6 +370,80 @@ TEST_P(ymmhandworked, vpunpcklbw_and_vpunpckhbw_interleave_each_lane)
     checkinterleaves<32>(GetParam().set->vpunpcklbw, GetParam().set->vpunpckhbw);
 }
 
+// Unit j of lane l of the low interleave of units of u bytes is unit j / 2
+// of lane l of a or of b, the high one's unit 8 / u + j / 2, a's at even j.
+TEST_P(ymmhandworked, unpacks_of_wider_units_interleave_each_lane)
+{
+    const bytes32 a = counting<32>(0x00);
+    const bytes32 b = counting<32>(0x80);
+    // The first lane of each low interleave written out, to read against
+    // the manual.
+    const struct {
+        std::size_t unit;
+        const char *lane;
+    } cases[] = {
+        {2, "00 01 80 81 02 03 82 83 | 04 05 84 85 06 07 86 87"},
+        {4, "00 01 02 03 80 81 82 83 | 04 05 06 07 84 85 86 87"},
+        {8, "00 01 02 03 04 05 06 07 | 80 81 82 83 84 85 86 87"},
+    };
+    for (std::size_t level = 0; level < 3; ++level) {
+        const std::size_t unit = cases[level].unit;
+        for (std::size_t high = 0; high < 2; ++high) {
+            bytes32 expected;
+            for (std::size_t i = 0; i < 32; ++i) {
+                const std::size_t j = i % 16 / unit;
+                const std::size_t from = i / 16 * 16 + 8 * high + j / 2 * unit + i % unit;
+                expected[i] = j % 2 == 0 ? a[from] : b[from];
+            }
+            const std::string got = describe(GetParam().set->unpack[level][high](a, b));
+            EXPECT_EQ(got, describe(expected))
+                << "units of " << unit << (high != 0 ? ", high" : ", low");
+            if (high == 0) {
+                EXPECT_EQ(got.substr(0, std::string(cases[level].lane).size()), cases[level].lane);
+            }
+        }
+    }
+}
+
+TEST_P(ymmhandworked, vperm2i128_picks_each_lane_or_zeroes_it)
+{
+    const bytes32 a = counting<32>(0x00);
+    const bytes32 b = counting<32>(0x80);
+    // Each lane: a lane of a (0, 1) or of b (2, 3), -1 for zeroes.
+    const struct {
+        std::uint8_t imm;
+        int lane[2];
+    } cases[] = {
+        {0x20, {0, 2}},  {0x31, {1, 3}},
+        {0x01, {1, 0}},  {0x08, {-1, 0}}, // bit 3 of the low nibble zeroes lane 0
+        {0x96, {2, -1}},                  // bit 2 is ignored: 6 is b's lane 0
+        {0x7f, {-1, 3}},
+    };
+    for (const auto &c : cases) {
+        bytes32 expected;
+        for (std::size_t i = 0; i < 32; ++i) {
+            const int from = c.lane[i / 16];
+            expected[i] =
+                from < 0 ? 0 : (from < 2 ? a : b)[16 * static_cast<std::size_t>(from % 2) + i % 16];
+        }
+        EXPECT_EQ(describe(GetParam().set->vperm2i128(a, b, c.imm)), describe(expected))
+            << "imm " << unsigned{c.imm};
+    }
+}
+
+TEST_P(ymmhandworked, storent_writes_its_32_bytes_alone)
+{
+    alignas(32) std::array<std::uint8_t, 96> memory;
+    memory.fill(0xee);
+    GetParam().set->storent(memory.data() + 32, counting<32>(0x80));
+    std::array<std::uint8_t, 96> expected;
+    expected.fill(0xee);
+    for (std::size_t i = 0; i < 32; ++i) {
+        expected[32 + i] = static_cast<std::uint8_t>(0x80 + i);
+    }
+    EXPECT_EQ(describe(memory), describe(expected));
+}
+
 TEST_P(ymmhandworked, loadu2x128_puts_low_in_the_lower_lane)
 {
     const bytes32 memory = counting<32>(0x40);
@@ -571,9 +645,14 @@ std::string ymmdiffers(const ymminstructions &native, const ymminstructions &por
     std::string d = affinediffers<32>(native.gf2p8affineqb, portable.gf2p8affineqb, rng);
     for (unsigned first = 0; first < 256 && d.empty(); ++first) {
         const bytes32 a = randombytes<32>(rng);
+        const bytes32 b = randombytes<32>(rng);
         const bytes32 control = spread<32>(first);
+        const auto imm = static_cast<std::uint8_t>(first);
         d = differ(native.vpshufb(a, control), portable.vpshufb(a, control),
-                   "vpshufb of " + describe(a) + ", control " + describe(control));
+                   "vpshufb of " + describe(a) + ", control " + describe(control)) +
+            differ(native.vperm2i128(a, b, imm), portable.vperm2i128(a, b, imm),
+                   "vperm2i128 by " + std::to_string(first) + " of " + describe(a) + " and " +
+                       describe(b));
     }
     for (int round = 0; round < 100 && d.empty(); ++round) {
         const bytes32 a = randombytes<32>(rng);
@@ -582,6 +661,18 @@ std::string ymmdiffers(const ymminstructions &native, const ymminstructions &por
         d = differ(native.vpunpcklbw(a, b), portable.vpunpcklbw(a, b),
                    "vpunpcklbw of " + operands) +
             differ(native.vpunpckhbw(a, b), portable.vpunpckhbw(a, b), "vpunpckhbw of " + operands);
+        for (std::size_t level = 0; level < 3; ++level) {
+            for (std::size_t high = 0; high < 2; ++high) {
+                d += differ(native.unpack[level][high](a, b), portable.unpack[level][high](a, b),
+                            "unpack of " + std::to_string(2U << level) + "-byte units" +
+                                (high != 0 ? ", high, of " : ", low, of ") + operands);
+            }
+        }
+        alignas(32) std::array<std::uint8_t, 64> streamed = randombytes<64>(rng);
+        alignas(32) std::array<std::uint8_t, 64> stored = streamed;
+        native.storent(streamed.data() + 32, a);
+        portable.storent(stored.data() + 32, a);
+        d += differ(streamed, stored, "storent of " + describe(a));
         // From unaligned memory, the upper half read 32 bytes before the lower.
         const bytes64 memory = randombytes<64>(rng);
         const std::uint8_t *p = memory.data() + 1 + round % 15;

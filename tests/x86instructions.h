@@ -38,6 +38,12 @@ struct ymminstructions {
     bytes32 (*vpunpcklbw)(const bytes32 &a, const bytes32 &b);
     bytes32 (*vpunpckhbw)(const bytes32 &a, const bytes32 &b);
     bytes32 (*gf2p8affineqb)(const bytes32 &x, const bytes32 &a, std::uint8_t imm);
+    // The interleaves of 2-, 4- and 8-byte units, low then high: vpunpcklwd,
+    // vpunpckhwd, vpunpckldq, vpunpckhdq, vpunpcklqdq, vpunpckhqdq.
+    bytes32 (*unpack[3][2])(const bytes32 &a, const bytes32 &b);
+    bytes32 (*vperm2i128)(const bytes32 &a, const bytes32 &b, std::uint8_t imm);
+    // Stores v at p, on a 32-byte boundary, past the caches, then fences.
+    void (*storent)(std::uint8_t *p, const bytes32 &v);
 };
 
 // The native instructions, in files built for them: use only where the
@@ -138,5 +144,38 @@ constexpr ymminstructions ymminstructionsof()
             return on::out(ops::ziphi(on::in(a), on::in(b)));
         },
         on::gf2p8affineqb,
+        {{
+             [](const bytes32 &a, const bytes32 &b) {
+                 return on::out(ops::vpunpcklwd(on::in(a), on::in(b)));
+             },
+             [](const bytes32 &a, const bytes32 &b) {
+                 return on::out(ops::vpunpckhwd(on::in(a), on::in(b)));
+             },
+         },
+         {
+             [](const bytes32 &a, const bytes32 &b) {
+                 return on::out(ops::vpunpckldq(on::in(a), on::in(b)));
+             },
+             [](const bytes32 &a, const bytes32 &b) {
+                 return on::out(ops::vpunpckhdq(on::in(a), on::in(b)));
+             },
+         },
+         {
+             [](const bytes32 &a, const bytes32 &b) {
+                 return on::out(ops::vpunpcklqdq(on::in(a), on::in(b)));
+             },
+             [](const bytes32 &a, const bytes32 &b) {
+                 return on::out(ops::vpunpckhqdq(on::in(a), on::in(b)));
+             },
+         }},
+        [](const bytes32 &a, const bytes32 &b, std::uint8_t imm) {
+            return withimmediate(imm, [&](auto c) {
+                return on::out(ops::template vperm2i128<decltype(c)::value>(on::in(a), on::in(b)));
+            });
+        },
+        [](std::uint8_t *p, const bytes32 &v) {
+            ops::storent(p, on::in(v));
+            ops::fence();
+        },
     };
 }

@@ -54,7 +54,7 @@ extern "C" {
 /* The most bytes of stack a call takes: a thread of the smallest stack the
  * system allows, or a signal handler on an alternate stack of SIGSTKSZ
  * (8192) bytes, has room for a call and more. */
-#define BITPLANES_STACK 3072
+#define BITPLANES_STACK 4096
 
 /* What the transposing calls return. When more than one error applies, the
  * first of this list is returned. The planes' span is the bytes from the
