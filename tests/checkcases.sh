@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Runs tests/check.sh on a stand-in for the project (tests/checkcases/), with
-# real CMake and CTest and stand-ins for the other tools it drives, and checks
-# its verdict: its exit status, its count of tests, the failed steps it names,
-# and that it ends with that count and those steps whatever happened before.
-# A skipped test is counted as skipped, not passed, and listed with its
-# reason; a ctest run on a build beside its suite changes nothing of what the
-# run says (the memcheck verdict, those reasons). A failed test fails the run;
-# so does each of these, named as a failed step: a build that fails, a suite
-# in which CTest finds no test (it fails with no failed test), a target that
-# prints other bytes, a configure preset that the script neither tests nor
-# builds, the host suite's memcheck without its verdict, and an error in the
-# script itself. npm is given this machine's npm settings, and when the
-# page's tools fail to install, the step is named once with its reason, and
-# what needs them is said not to run, and why.
+# Runs tests/check.sh, with its parts in tests/check/, on a stand-in for the
+# project (tests/checkcases/), with real CMake and CTest and stand-ins for
+# the other tools it drives, and checks its verdict: its exit status, its
+# count of tests, the failed steps it names, and that it ends with that count
+# and those steps whatever happened before. A skipped test is counted as
+# skipped, not passed, and listed with its reason; a ctest run on a build
+# beside its suite changes nothing of what the run says (the memcheck
+# verdict, those reasons). A failed test fails the run, and so does a test
+# that ctest cannot start; so does each of these, named as a failed step: a
+# build that fails, a suite in which CTest finds no test (it fails with no
+# failed test), a target that prints other bytes, a configure preset that
+# the script neither tests nor builds, a target without its line in
+# tests/check/packages.txt, the host suite's memcheck without its verdict,
+# and an error in the script itself. A Debian package missing keeps what
+# needs it from running, said with the package and why. npm is given this
+# machine's npm settings, and when the page's tools fail to install, the step
+# is named once with its reason, and what needs them is said not to run, and
+# why.
 # Usage: checkcases.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,7 +25,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tree=$work/project
 mkdir -p "$tree/tests/node" "$tree/src" "$work/bin"
-cp "$here/check.sh" "$tree/tests/"
+cp -R "$here/check.sh" "$here/check" "$tree/tests/"
 cp "$here/node/package.json" "$here/node/package-lock.json" "$tree/tests/node/"
 cp "$here/checkcases/CMakeLists.txt" "$here/checkcases/standin.sh" "$tree/"
 cmake -DIN="$here/../CMakePresets.json" -DOUT="$tree/CMakePresets.json" -P "$here/checkcases/presets.cmake"
@@ -37,8 +41,14 @@ fake() {
     printf '#!/bin/sh\n%s\n' "$2" >"$work/bin/$1"
     chmod +x "$work/bin/$1"
 }
-fake dpkg-query 'for p; do case $p in -*) ;; *) echo "$p install ok installed" ;; esac; done'
+# A package that STANDIN_FAULT names as lacks:PACKAGE is not installed.
+# shellcheck disable=SC2016 # the stand-in's own code, expanded as it runs
+fake dpkg-query 'for p; do
+    case " ${STANDIN_FAULT:-} " in *" lacks:$p "*) echo "$p unknown ok not-installed"; continue ;; esac
+    case $p in -*) ;; *) echo "$p install ok installed" ;; esac
+done'
 fake apt-get 'echo "apt-get is not for the cases" >&2; exit 1'
+# shellcheck disable=SC2016 # the same
 fake node '[ "$1" != --version ] || echo v99.0.0'
 # npm has settings of its own, which every npm ci must be given; where
 # STANDIN_FAULT names it, the page's npm ci cannot reach the registry.
@@ -142,18 +152,34 @@ says "   web: ESLint and Prettier need the page's tools in node_modules/, $tools
 verdict "the page's tools fail to install"
 
 # wasm's suite runs beside the builds after it, and is counted all the same.
-run "test:aarch64 test:wasm"
+# A test that ctest cannot start fails, though ctest's JUnit report files it
+# as skipped.
+run "test:aarch64 test:wasm cannotstart:armhf"
 exits 1
-ends "$(counted "$count" 2)" ""
-says "   standin.fails (Failed) on aarch64 wasm"
+ends "check: $((4 * count - 2)) passed, 3 failed, $((2 * count)) skipped" ""
+says "   standin.fails (Failed) on aarch64 wasm" "   standin.cannotstart (Not Run) on armhf"
 unstopped
-verdict "a test fails, in a suite that ends before the next and in one that runs alongside"
+verdict "a test fails, in a suite that ends before the next and in one that runs alongside; a test cannot start"
 
-run "build:armhf notests:portable bytes:wasm"
+# A Debian package missing: what needs it does not run, and the run says
+# what and why. As root, the step that installs it fails (apt-get here
+# installs nothing); without root, it names the apt-get line that brings it.
+run "build:armhf notests:portable bytes:wasm lacks:g++-aarch64-linux-gnu"
+failed="armhf.build portable.test wasm.output"
+needs="   aarch64: needs g++-aarch64-linux-gnu"
+if [ "$(id -u)" -eq 0 ]; then
+    ends "$(counted $((count - 4)) 0)" "armhf.build install.rest portable.test wasm.output"
+    says "== installing: g++-aarch64-linux-gnu" \
+        "$needs; the install.rest step, which installs it, failed: apt-get is not for the cases"
+else
+    ends "$(counted $((count - 4)) 0)" "$failed"
+    says "$needs" "   What they need: apt-get install g++-aarch64-linux-gnu" \
+        "   Run as root, tests/check.sh installs the Debian packages itself."
+fi
 exits 1
-ends "$(counted $((count - 2)) 0)" "armhf.build portable.test wasm.output"
+says "== cannot run aarch64 aarch64-clang: see the end"
 unstopped
-verdict "a build fails, a suite has no test, a target prints other bytes"
+verdict "a build fails, a suite has no test, a target prints other bytes, a Debian package is missing"
 
 run noverdict:host
 exits 1
@@ -162,20 +188,26 @@ says "== memcheck: the host suite's program.memcheck_finds_nothing printed no ve
 unstopped
 verdict "the memcheck test passes without its verdict"
 
-# A configure preset in neither of the script's lists.
+# A configure preset in neither of the script's lists, and a target without
+# its line in the list of packages, which does not run.
 presets=$tree/CMakePresets.json
+packages=$tree/tests/check/packages.txt
 cp "$presets" "$work/presets.json"
+cp "$packages" "$work/packages.txt"
 cmake -DIN="$here/../CMakePresets.json" -DOUT="$presets" -DSTRAY=stray -P "$here/checkcases/presets.cmake"
+sed -i '/ aarch64-clang /d' "$packages"
 run ""
 exits 1
-ends "$(counted "$count" 0)" "presets"
-says "CMakePresets.json has the preset stray, which tests/check.sh neither tests nor builds:"
+ends "$(counted $((count - 1)) 0)" "presets"
+says "CMakePresets.json has the preset stray, which tests/check.sh neither tests nor builds:" \
+    "tests/check/packages.txt has no line for aarch64-clang"
 unstopped
-verdict "a configure preset that the script neither tests nor builds"
+verdict "a configure preset that the script neither tests nor builds, a target without its packages"
 cp "$work/presets.json" "$presets"
+cp "$work/packages.txt" "$packages"
 
 run git
 exits 1
-ends "check: 0 passed, 0 failed, 0 skipped" 'check.sh:+([0-9])'
+ends "check: 0 passed, 0 failed, 0 skipped" 'tests/check.sh:+([0-9])'
 verdict "the script fails outside a step"
 exit "$bad"

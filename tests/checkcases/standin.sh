@@ -9,6 +9,7 @@
 #            might while the suite runs
 #   notests  CTest finds no test (CMakeLists.txt registers none)
 #   noverdict  program.memcheck_finds_nothing passes without its verdict line
+#   cannotstart  a test more, whose program does not exist (CMakeLists.txt)
 # Usage: standin.sh build|TEST PRESET BUILD-DIR
 set -eu
 what=$1
