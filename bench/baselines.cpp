@@ -62,7 +62,7 @@ void swar(benchmark::State &state)
 }
 BENCHMARK(swar)->Name("scalar/swar");
 
-#if defined(__x86_64__) && !defined(BITPLANES_PORTABLE)
+#if defined(BITPLANES_METHOD_gfniavx512)
 // The AVX-512 kernel's 512 elements a call: the test vector twice, into 16
 // planes of 64 bytes; its rate is per byte as the others', its time per
 // iteration twice as many bytes'.

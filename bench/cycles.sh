@@ -90,27 +90,33 @@ for p in armhf armhf-clang aarch64 aarch64-clang; do
 done
 echo
 
-# x86-64. GCC's AVX-512 kernel jumps to the template that holds its code,
-# Clang's holds it; the others hold their code: each is measured where its
-# code is, one call run 100 times back to back, per 512 bytes (the AVX-512
-# kernel's call is 1024). "-" where the build does not exist or the model
-# has no such instructions (AVX-512 on Alder Lake).
+# x86-64. GCC's AVX-512 kernel calls the template that holds its code once
+# for each 512 bytes, Clang's holds it; the others hold their code: each is
+# measured where its code is, one call run 100 times back to back, per 512
+# bytes. "-" where the build does not exist or the model has no such
+# instructions (AVX-512 on Alder Lake).
 declare -A holds=(
-    [gfniavx512transpose1024]="void bitplanes::gfni::zmm::forward<bitplanes::gfniops::avx512>"
+    [gfniavx512transpose1024]="void bitplanes::gfni::zmm::form<bitplanes::gfniops::avx512>::forward<2ul, false>"
 )
-declare -A per512=([avx2transpose512]=100 [gfniavx2transpose512]=100 [gfniavx512transpose1024]=200)
+# 512-byte units of one call: of each kernel, and of the template it calls.
+declare -A units=([avx2transpose512]=1 [gfniavx2transpose512]=1 [gfniavx512transpose1024]=2)
 x86cycles() {
-    local p=$1 function=$2 core=$3 library=build/$1/lib/libbitplanes.a listing
+    local p=$1 function=$2 core=$3 library=build/$1/lib/libbitplanes.a listing per
     if [ ! -f "$library" ]; then
         echo -
         return
     fi
-    listing=$({ [ -n "${holds[$function]:-}" ] &&
-        tests/kernelcode.sh list objdump "$library" "${holds[$function]}" 2>/dev/null; } ||
-        tests/kernelcode.sh list objdump "$library" "bitplanes::$function")
+    per=${units[$function]}
+    if [ -n "${holds[$function]:-}" ] &&
+        listing=$(tests/kernelcode.sh list objdump "$library" "${holds[$function]}" 2>/dev/null) &&
+        [ -n "$listing" ]; then
+        per=1
+    else
+        listing=$(tests/kernelcode.sh list objdump "$library" "bitplanes::$function")
+    fi
     printf '%s\n' "$listing" | cut -f2 |
         { "$mca" -mtriple=x86_64-linux-gnu -mcpu="$core" -iterations=100 2>/dev/null || true; } |
-        awk -v per="${per512[$function]}" '/^Total Cycles:/ { c = sprintf("%.0f", $3 / per) } END { print c == "" ? "-" : c }'
+        awk -v per="$((100 * per))" '/^Total Cycles:/ { c = sprintf("%.0f", $3 / per) } END { print c == "" ? "-" : c }'
 }
 
 echo

@@ -17,8 +17,8 @@ add_subdirectory(${BITPLANES_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest
 set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
 # On 32-bit ARM, for the processors the library is built for, with or
 # without NEON: the library's tests run on both.
-target_compile_options(gtest PRIVATE ${BITPLANES_ARM_BASELINE_FLAGS})
-target_compile_options(gtest_main PRIVATE ${BITPLANES_ARM_BASELINE_FLAGS})
+target_compile_options(gtest PRIVATE ${BITPLANES_LIBRARY_FLAGS})
+target_compile_options(gtest_main PRIVATE ${BITPLANES_LIBRARY_FLAGS})
 # GCC 12 misreads a string concatenation in gtest.cc at -O3 as an overlapping
 # copy (a known false -Wrestrict); it is not ours to fix.
 target_compile_options(gtest PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)

@@ -37,18 +37,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/ch
 # Debian's name for the architecture the build targets. For any other, a
 # build still installs, but makes no package; one that is to check its
 # package stops here, rather than hand the check no architecture.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
-  set(debarch amd64)
-elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
-  set(debarch armhf)
-elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
-  set(debarch arm64)
-elseif(BITPLANES_PACKAGE_CHECK)
-  message(FATAL_ERROR "BITPLANES_PACKAGE_CHECK is on, but cmake/package.cmake knows no Debian "
-                      "architecture for the processor ${CMAKE_SYSTEM_PROCESSOR}: add its name there "
-                      "(and its ELF machine to tests/package.sh)")
-else()
-  message(STATUS "No Debian package for ${CMAKE_SYSTEM_PROCESSOR}: cmake/package.cmake knows no "
+set(debarch ${BITPLANES_DEBIAN_ARCH})
+if(NOT debarch)
+  if(BITPLANES_PACKAGE_CHECK)
+    message(FATAL_ERROR "BITPLANES_PACKAGE_CHECK is on, but cmake/targets.cmake knows no Debian "
+                        "architecture for the processor ${CMAKE_SYSTEM_PROCESSOR}: add its name "
+                        "there (and its ELF machine to tests/package.sh)")
+  endif()
+  message(STATUS "No Debian package for ${CMAKE_SYSTEM_PROCESSOR}: cmake/targets.cmake knows no "
                  "architecture of Debian's for it")
   return()
 endif()

@@ -1,5 +1,5 @@
 // The network on AVX2, built for it on its own, so that nothing else is: the
-// method runs only where hasavx2() says the processor has it. A pass is 256
+// method runs only where runsavx2() says the processor has it. A pass is 256
 // elements, 128 in each 128-bit lane, 32 bytes of each plane row.
 #include "blocks.h"
 #include "method.h"
@@ -82,10 +82,6 @@ void avx2transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::s
     avx2form::transposekernel<2, 256>(elements, planes, stride);
 }
 
-const method &avx2method()
-{
-    static constexpr method m = blocks::makemethod<avx2form>("avx2", hasavx2, "AVX2");
-    return m;
-}
+BITPLANES_METHOD(avx2, avx2form)
 
 } // namespace bitplanes

@@ -80,18 +80,9 @@ int untransposewith(const method &m, const void *planes, std::size_t stride, std
 namespace {
 
 // The fastest first; the portable method, which runs everywhere, last.
-const method &(*const all[])() = {
-#if !defined(BITPLANES_PORTABLE)
-#if defined(__x86_64__)
-    gfniavx512method, gfniavx2method, avx2method, sse2method,
-#elif defined(__arm__) || defined(__aarch64__)
-    neonmethod,
-#elif defined(__wasm_simd128__)
-    simd128method,
-#endif
-#endif
-    portablemethod,
-};
+#define BITPLANES_LISTED(id, ...) id##method,
+const method &(*const all[])() = {BITPLANES_METHODS(BITPLANES_LISTED)};
+#undef BITPLANES_LISTED
 
 // Asked once; threads that meet an unset choice all make the same one.
 constinit std::atomic<const method *> choice{nullptr};

@@ -485,3 +485,14 @@ constexpr method makemethod(const char *name, bool (*runs)(), const char *needs)
 }
 
 } // namespace bitplanes::blocks
+
+// Defines method id (its row of cmake/targets.cmake, in namespace bitplanes):
+// the calls of blocks.h run by form, under the row's name and with what it
+// needs, and run where runs##id says the processor has that.
+#define BITPLANES_METHOD(id, form)                                                                 \
+    const method &id##method()                                                                     \
+    {                                                                                              \
+        static constexpr method m =                                                                \
+            blocks::makemethod<form>(BITPLANES_METHOD_##id, runs##id, BITPLANES_NEEDS_##id);       \
+        return m;                                                                                  \
+    }

@@ -21,28 +21,12 @@ bool runsalways()
 namespace {
 
 // Which features each method needs, the fastest method's first.
-constexpr requirement requirements[] = {
-#if defined(__x86_64__)
-    // VBMI is an extension of AVX-512's foundation, and the byte masks are
-    // AVX-512BW's: a processor with VBMI has both, but each is asked.
-    {"gfni-avx512", hasgfniavx512, {"gfni", "avx512f", "avx512bw", "avx512vbmi"}},
-    {"gfni-avx2", hasgfniavx2, {"gfni", "avx2"}},
-    {"avx2", hasavx2, {"avx2"}},
-    {"sse2", runsalways, {}},
-#elif defined(__arm__)
-    // ARMv7-A does not promise NEON.
-    {"neon", hasneon, {"neon"}},
-#elif defined(__aarch64__)
-    {"neon", runsalways, {}},
-#elif defined(__wasm_simd128__)
-    {"simd128", runsalways, {}},
-#endif
-    {"portable", runsalways, {}},
-};
+#define BITPLANES_ROW(id, name, needs, ...) {name, runs##id, {__VA_ARGS__}},
+constexpr requirement requirements[] = {BITPLANES_METHODS(BITPLANES_ROW)};
+#undef BITPLANES_ROW
 
-#if defined(__x86_64__) || defined(__arm__)
 // Whether the processor has the feature of that name.
-bool has(const char *feature)
+bool has([[maybe_unused]] const char *feature)
 {
 #if defined(__x86_64__)
     // The compiler's test, which asks the processor and the system too
@@ -53,13 +37,9 @@ bool has(const char *feature)
         return __builtin_cpu_supports(#name) != 0;                                                 \
     }
     __builtin_cpu_init();
-    BITPLANES_ASK(avx2)
-    BITPLANES_ASK(gfni)
-    BITPLANES_ASK(avx512f)
-    BITPLANES_ASK(avx512bw)
-    BITPLANES_ASK(avx512vbmi)
+    BITPLANES_FEATURES(BITPLANES_ASK)
 #undef BITPLANES_ASK
-#else
+#elif defined(__arm__)
     // The kernel says whether this processor has NEON.
     if (std::strcmp(feature, "neon") == 0) {
         return (getauxval(AT_HWCAP) & HWCAP_NEON) != 0;
@@ -68,11 +48,11 @@ bool has(const char *feature)
     return false;
 }
 
-// Whether the processor has every feature of the row whose test is runs.
-bool hasall(bool (*runs)())
+// Whether the processor has every feature of the method's row.
+bool hasall(const char *method)
 {
     for (const requirement &r : requirements) {
-        if (r.runs != runs) {
+        if (std::strcmp(r.method, method) != 0) {
             continue;
         }
         for (const char *feature : r.features) {
@@ -84,7 +64,6 @@ bool hasall(bool (*runs)())
     }
     return false;
 }
-#endif
 
 } // namespace
 
@@ -98,28 +77,12 @@ const requirement &requirementat(std::size_t i)
     return requirements[i];
 }
 
-#if defined(__x86_64__)
-bool hasavx2()
-{
-    return hasall(hasavx2);
-}
-
-bool hasgfniavx2()
-{
-    return hasall(hasgfniavx2);
-}
-
-bool hasgfniavx512()
-{
-    return hasall(hasgfniavx512);
-}
-#endif
-
-#if defined(__arm__)
-bool hasneon()
-{
-    return hasall(hasneon);
-}
-#endif
+#define BITPLANES_RUNS(id, name, ...)                                                              \
+    bool runs##id()                                                                                \
+    {                                                                                              \
+        return hasall(name);                                                                       \
+    }
+BITPLANES_METHODS(BITPLANES_RUNS)
+#undef BITPLANES_RUNS
 
 } // namespace bitplanes

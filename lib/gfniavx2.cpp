@@ -1,5 +1,5 @@
 // GFNI on AVX2, built for them on its own, so that nothing else is: the
-// method runs only where hasgfniavx2() says the processor has both.
+// method runs only where runsgfniavx2() says the processor has both.
 #include "blocks.h"
 #include "gfni.h"
 #include "gfniops.h"
@@ -14,11 +14,6 @@ void gfniavx2transpose512(const std::uint8_t *elements, std::uint8_t *planes, st
     avx2form::transposekernel(elements, planes, stride);
 }
 
-const method &gfniavx2method()
-{
-    static constexpr method m =
-        blocks::makemethod<avx2form>("gfni-avx2", hasgfniavx2, "GFNI and AVX2");
-    return m;
-}
+BITPLANES_METHOD(gfniavx2, avx2form)
 
 } // namespace bitplanes

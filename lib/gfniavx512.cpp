@@ -1,5 +1,5 @@
 // GFNI on AVX-512 with VBMI, built for them on its own, so that nothing else
-// is: the method runs only where hasgfniavx512() says the processor has them.
+// is: the method runs only where runsgfniavx512() says the processor has them.
 #include "blocks.h"
 #include "gfni.h"
 #include "gfniops.h"
@@ -26,11 +26,6 @@ void gfniavx512untranspose1024(const std::uint8_t *planes, std::size_t stride,
     }
 }
 
-const method &gfniavx512method()
-{
-    static constexpr method m =
-        blocks::makemethod<avx512form>("gfni-avx512", hasgfniavx512, "GFNI and AVX-512 VBMI");
-    return m;
-}
+BITPLANES_METHOD(gfniavx512, avx512form)
 
 } // namespace bitplanes

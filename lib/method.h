@@ -4,6 +4,10 @@
 // name of ours.
 #pragma once
 
+// This build's methods, as cmake/targets.cmake lists them for its processor
+// (generated).
+#include "methods.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -41,30 +45,25 @@ int transposewith(const method &m, const void *elements, std::size_t count, std:
 int untransposewith(const method &m, const void *planes, std::size_t stride, std::size_t size,
                     std::size_t count, std::size_t width, void *elements);
 
-// The methods, each in a file of its own built for what it needs; those of
-// other processors are not in the build.
-const method &portablemethod();
-const method &sse2method();
-const method &avx2method();
-const method &gfniavx2method();
-const method &gfniavx512method();
-const method &neonmethod();
-const method &simd128method();
+// Each method id of the build (in lib/id.cpp, built for what it needs), and
+// whether this processor runs it: asked at run time (features.cpp, built for
+// the processor's baseline, so that it runs wherever the library loads), for
+// the features of its row of the requirements below.
+#define BITPLANES_DECLARE(id, ...)                                                                 \
+    const method &id##method();                                                                    \
+    bool runs##id();
+BITPLANES_METHODS(BITPLANES_DECLARE)
+#undef BITPLANES_DECLARE
 
-// What the processor has, asked at run time (features.cpp, built for the
-// processor's baseline, so that it runs wherever the library loads). Each
-// has... test asks for the features of its row of the requirements below.
+// True: for methods that need nothing of the processor, such as the tests'
+// own.
 bool runsalways();
-bool hasavx2();
-bool hasgfniavx2();
-bool hasgfniavx512();
-bool hasneon();
 
 // What a method needs of the processor beyond the build's baseline: the
 // features its file is built for (-mNAME, -mfpu=NAME), named as those flags
 // and /proc/cpuinfo name them, and the test that is its runs. One row for
-// each method of this processor, i = 0 to requirementcount() - 1; the tests
-// hold each method to its row, and its row to its file's flags.
+// each method of the build, i = 0 to requirementcount() - 1; the tests hold
+// each method to its row, and its row to its file's flags.
 struct requirement {
     const char *method;
     bool (*runs)();

@@ -1,5 +1,5 @@
 // The network on NEON, with vzip for the interleaves. On 32-bit ARM this file
-// alone is built for NEON, and the method runs only where hasneon() says the
+// alone is built for NEON, and the method runs only where runsneon() says the
 // processor has it; on AArch64 every processor has it.
 #include "blocks.h"
 #include "method.h"
@@ -119,19 +119,6 @@ __attribute__((flatten)) void neonuntranspose1024w8(const std::uint8_t *planes, 
     neonform::untransposekernel<8, 128>(planes, stride, elements);
 }
 
-#if defined(__aarch64__)
-const method &neonmethod()
-{
-    static constexpr method m =
-        blocks::makemethod<neonform>("neon", runsalways, "Advanced SIMD, which every AArch64 has");
-    return m;
-}
-#else
-const method &neonmethod()
-{
-    static constexpr method m = blocks::makemethod<neonform>("neon", hasneon, "NEON");
-    return m;
-}
-#endif
+BITPLANES_METHOD(neon, neonform)
 
 } // namespace bitplanes

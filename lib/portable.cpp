@@ -166,11 +166,6 @@ void swartranspose128(const std::uint8_t *elements, std::uint8_t *planes, std::s
     forwardset<2>(elements, 1, planes + 8 * stride, stride);
 }
 
-const method &portablemethod()
-{
-    static constexpr method m =
-        blocks::makemethod<swarform>("portable", runsalways, "nothing of the processor");
-    return m;
-}
+BITPLANES_METHOD(portable, swarform)
 
 } // namespace bitplanes

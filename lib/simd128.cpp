@@ -63,11 +63,6 @@ using simd128form = network::form<simd128ops>;
 
 } // namespace
 
-const method &simd128method()
-{
-    static constexpr method m = blocks::makemethod<simd128form>(
-        "simd128", runsalways, "SIMD128, which a module built for it has");
-    return m;
-}
+BITPLANES_METHOD(simd128, simd128form)
 
 } // namespace bitplanes

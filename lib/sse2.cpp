@@ -64,11 +64,6 @@ void sse2transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::s
     sse2form::transposekernel<2, 256>(elements, planes, stride);
 }
 
-const method &sse2method()
-{
-    static constexpr method m =
-        blocks::makemethod<sse2form>("sse2", runsalways, "SSE2, which every x86-64 processor has");
-    return m;
-}
+BITPLANES_METHOD(sse2, sse2form)
 
 } // namespace bitplanes

@@ -1,10 +1,12 @@
 // The byte-vector interface: picks one layer at compile time and brings its
 // operations into scope. Code above this header never names a layer.
 //
-// Defining BITPLANES_PORTABLE selects the portable layer on any processor.
+// Defining BITPLANES_PORTABLE_LAYER selects the portable layer on any
+// processor. The layer each processor's build must run on is in
+// cmake/targets.cmake, which the layer tests hold this choice to.
 #pragma once
 
-#if defined(BITPLANES_PORTABLE)
+#if defined(BITPLANES_PORTABLE_LAYER)
 #include "bytevec8portable.h"
 namespace layer = portable;
 #elif defined(__ARM_NEON)

@@ -260,34 +260,6 @@ bool hasall(const std::set<std::string> &flags, const std::set<std::string> &fea
     return std::includes(flags.begin(), flags.end(), features.begin(), features.end());
 }
 
-// The method this processor should run, asked independently of the library:
-// named by the test's environment (the ARM builds run these tests on
-// processors with and without NEON), or by the build, or on x86-64 read off
-// the processor's flags.
-std::string expectedmethod()
-{
-    if (const char *named = std::getenv("BITPLANES_EXPECTED_METHOD"); named != nullptr) {
-        return named;
-    }
-    std::string built = BITPLANES_BUILT_METHOD;
-    if (built != "cpuinfo") {
-        return built;
-    }
-    const std::set<std::string> flags = cpuflags();
-    if (hasall(flags, {"gfni", "avx512f", "avx512bw", "avx512vbmi"})) {
-        return "gfni-avx512";
-    }
-    if (hasall(flags, {"gfni", "avx2"})) {
-        return "gfni-avx2";
-    }
-    return hasall(flags, {"avx2"}) ? "avx2" : "sse2";
-}
-
-TEST(choice, is_the_fastest_method_the_processor_runs)
-{
-    EXPECT_EQ(std::string(bitplanes_method()), expectedmethod());
-}
-
 // The library's row of what a method needs, or null.
 const bitplanes::requirement *rowof(const std::string &method)
 {
@@ -308,6 +280,34 @@ std::set<std::string> featuresof(const bitplanes::requirement &row)
         }
     }
     return features;
+}
+
+// The method this processor should run, asked independently of the
+// library's own test of the processor: named by the test's environment (the
+// ARM builds run these tests on processors with and without NEON), or by the
+// build, or on x86-64 the first of the build's methods whose row's features
+// the processor's flags all list.
+std::string expectedmethod()
+{
+    if (const char *named = std::getenv("BITPLANES_EXPECTED_METHOD"); named != nullptr) {
+        return named;
+    }
+    std::string built = BITPLANES_BUILT_METHOD;
+    if (built != "cpuinfo") {
+        return built;
+    }
+    const std::set<std::string> flags = cpuflags();
+    for (std::size_t i = 0; i < bitplanes::requirementcount(); ++i) {
+        if (hasall(flags, featuresof(bitplanes::requirementat(i)))) {
+            return bitplanes::requirementat(i).method;
+        }
+    }
+    return "none";
+}
+
+TEST(choice, is_the_fastest_method_the_processor_runs)
+{
+    EXPECT_EQ(std::string(bitplanes_method()), expectedmethod());
 }
 
 // The features a file's compiler options enable: -mNAME and -mfpu=NAME enable

@@ -82,8 +82,8 @@ std::string nameof(const testing::TestParamInfo<named<instructions>> &p)
 std::vector<named<zmminstructions>> zmmsets()
 {
     std::vector<named<zmminstructions>> sets = {{"portable", &portablezmm}};
-#if defined(__x86_64__)
-    if (bitplanes::hasgfniavx512()) {
+#if defined(BITPLANES_METHOD_gfniavx512)
+    if (bitplanes::runsgfniavx512()) {
         sets.push_back({"avx512", &avx512instructions});
     }
 #endif
@@ -93,8 +93,8 @@ std::vector<named<zmminstructions>> zmmsets()
 std::vector<named<ymminstructions>> ymmsets()
 {
     std::vector<named<ymminstructions>> sets = {{"portable", &portableymm}};
-#if defined(__x86_64__)
-    if (bitplanes::hasgfniavx2()) {
+#if defined(BITPLANES_METHOD_gfniavx2)
+    if (bitplanes::runsgfniavx2()) {
         sets.push_back({"avx2", &avx2instructions});
     }
 #endif
@@ -493,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(instructions, zmmhandworked, testing::ValuesIn(zmmsets(
 INSTANTIATE_TEST_SUITE_P(instructions, ymmhandworked, testing::ValuesIn(ymmsets()),
                          nameof<ymminstructions>);
 
-#if defined(__x86_64__)
+#if defined(BITPLANES_METHOD_gfniavx512) && defined(BITPLANES_METHOD_gfniavx2)
 // Each native instruction against its portable definition, over edge inputs
 // (every immediate; every index or control byte in every position; every
 // matrix with a single bit set, so each bit of each row) and random ones.
@@ -687,7 +687,7 @@ std::string ymmdiffers(const ymminstructions &native, const ymminstructions &por
 
 TEST(gfninative, avx512_instructions_equal_their_definitions)
 {
-    if (!bitplanes::hasgfniavx512()) {
+    if (!bitplanes::runsgfniavx512()) {
         GTEST_SKIP() << "the processor lacks GFNI and AVX-512 VBMI";
     }
     EXPECT_EQ(zmmdiffers(avx512instructions, portablezmm), "");
@@ -695,7 +695,7 @@ TEST(gfninative, avx512_instructions_equal_their_definitions)
 
 TEST(gfninative, avx2_instructions_equal_their_definitions)
 {
-    if (!bitplanes::hasgfniavx2()) {
+    if (!bitplanes::runsgfniavx2()) {
         GTEST_SKIP() << "the processor lacks GFNI and AVX2";
     }
     EXPECT_EQ(ymmdiffers(avx2instructions, portableymm), "");
