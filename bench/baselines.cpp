@@ -35,9 +35,7 @@ void bitloop(benchmark::State &state)
 BENCHMARK(bitloop)->Name("scalar/bitloop");
 
 // A kernel of the library, on 256 16-bit elements: plane p at 32p.
-using kernel = void (*)(const std::uint8_t *, std::uint8_t *, std::size_t);
-
-template <kernel transpose>
+template <bitplanes::transposekernel *transpose>
 void whole(benchmark::State &state)
 {
     std::uint8_t *planes = benchplanes();

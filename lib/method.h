@@ -16,12 +16,14 @@ namespace bitplanes {
 // One way to transpose: count elements of width bytes at elements into
 // their planes, plane p at planes + p * stride, and back. Only the elements
 // and the planes' first ceil(count / 8) bytes are read and written.
+using transposecall = void(const std::uint8_t *elements, std::size_t count, std::size_t width,
+                           std::uint8_t *planes, std::size_t stride);
+using untransposecall = void(const std::uint8_t *planes, std::size_t stride, std::size_t count,
+                             std::size_t width, std::uint8_t *elements);
 struct method {
     const char *name;
-    void (*transpose)(const std::uint8_t *elements, std::size_t count, std::size_t width,
-                      std::uint8_t *planes, std::size_t stride);
-    void (*untranspose)(const std::uint8_t *planes, std::size_t stride, std::size_t count,
-                        std::size_t width, std::uint8_t *elements);
+    transposecall *transpose;
+    untransposecall *untranspose;
     // Whether this processor runs it, asked of the processor; and what it
     // needs, to say why it does not.
     bool (*runs)();
@@ -76,31 +78,27 @@ const requirement &requirementat(std::size_t i);
 // cycle checks find by name: each is its form's work on so many elements,
 // count / 8 bytes of each plane p at planes + p * stride, or back, as the
 // method runs it.
-//
+using transposekernel = void(const std::uint8_t *elements, std::uint8_t *planes,
+                             std::size_t stride);
+using untransposekernel = void(const std::uint8_t *planes, std::size_t stride,
+                               std::uint8_t *elements);
+
 // 256 16-bit elements (512 bytes): bench/baselines.cpp times these, and
 // bench/cycles.sh counts avx2transpose512 and gfniavx2transpose512 on
 // llvm-mca's x86-64 models.
-void sse2transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride);
-void avx2transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride);
-void gfniavx2transpose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride);
+transposekernel sse2transpose512, avx2transpose512, gfniavx2transpose512;
 // The AVX-512 form's block of 512 16-bit elements (1024 bytes): the same
 // two scripts read gfniavx512transpose1024.
-void gfniavx512transpose1024(const std::uint8_t *elements, std::uint8_t *planes,
-                             std::size_t stride);
-void gfniavx512untranspose1024(const std::uint8_t *planes, std::size_t stride,
-                               std::uint8_t *elements);
+transposekernel gfniavx512transpose1024;
+untransposekernel gfniavx512untranspose1024;
 // NEON: 256 16-bit elements, 128 of 4 bytes (512 bytes each) and 128 of 8
 // bytes (1024): the library.cycles checks (tests/CMakeLists.txt, through
 // tests/kernelcycles.sh) and bench/cycles.sh count them on llvm-mca's ARM
 // core models.
-void neontranspose512(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride);
-void neonuntranspose512(const std::uint8_t *planes, std::size_t stride, std::uint8_t *elements);
-void neontranspose512w4(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride);
-void neonuntranspose512w4(const std::uint8_t *planes, std::size_t stride, std::uint8_t *elements);
-void neontranspose1024w8(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride);
-void neonuntranspose1024w8(const std::uint8_t *planes, std::size_t stride, std::uint8_t *elements);
+transposekernel neontranspose512, neontranspose512w4, neontranspose1024w8;
+untransposekernel neonuntranspose512, neonuntranspose512w4, neonuntranspose1024w8;
 // The portable method's on 64 16-bit elements (128 bytes), 8-byte rows:
 // bench/baselines.cpp times it.
-void swartranspose128(const std::uint8_t *elements, std::uint8_t *planes, std::size_t stride);
+transposekernel swartranspose128;
 
 } // namespace bitplanes
