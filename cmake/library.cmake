@@ -130,19 +130,20 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SOURCE "bitplanes\nMulti-Arch: same")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${runtimepackage} (= ${PROJECT_VERSION})")
+set(about "libbitplanes transposes any number of little-endian elements of any width
+into their bit planes, and back, a whole array in one call or in parts into
+the same planes, with the fastest method of the processor it runs on,
+chosen once at run time.")
 set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
     "bit-plane transposition of little-endian elements, both ways
-libbitplanes transposes any number of 1-, 2-, 4- or 8-byte little-endian
-elements into their bit planes, and back, with the fastest method of the
-processor it runs on, chosen once at run time. Bit planes are what
-compressors of typed data, image codecs and column stores work on.
+${about}
+Bit planes are what compressors of typed data, image codecs and column
+stores work on.
 .
 This package holds the shared library.")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
     "bit-plane transposition of little-endian elements: development files
-libbitplanes transposes any number of 1-, 2-, 4- or 8-byte little-endian
-elements into their bit planes, and back, with the fastest method of the
-processor it runs on, chosen once at run time.
+${about}
 .
 This package holds what a program is built with: the header bitplanes.h,
 the static library, the files pkg-config and CMake's find_package read, the

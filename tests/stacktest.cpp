@@ -3,6 +3,8 @@
 // and counts, on a thread of the smallest stack the system allows and in a
 // signal handler on an alternate stack of the size the system advises, each
 // stack painted first and the deepest byte the calls changed found after.
+// Each stack lies on inaccessible pages, so that a frame that leaps past its
+// bottom without writing the painted bytes crashes the test.
 
 #include "bitplanes.h"
 #include "method.h"
@@ -15,6 +17,7 @@
 #include <limits.h>
 #include <pthread.h>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -86,6 +89,37 @@ std::size_t reached(const std::uint8_t *lowest, const std::uint8_t *top)
     return static_cast<std::size_t>(top - p);
 }
 
+// size bytes of stack from lowest up, above 256 KiB of inaccessible pages.
+class guardedstack {
+public:
+    explicit guardedstack(std::size_t size)
+    {
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        usable = (size + page - 1) / page * page;
+        void *m = mmap(nullptr, guard + usable, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m != MAP_FAILED) {
+            mapping = static_cast<std::uint8_t *>(m);
+            if (mprotect(mapping + guard, usable, PROT_READ | PROT_WRITE) == 0) {
+                lowest = mapping + guard;
+            }
+        }
+    }
+    guardedstack(const guardedstack &) = delete;
+    guardedstack &operator=(const guardedstack &) = delete;
+    ~guardedstack()
+    {
+        if (mapping != nullptr) {
+            munmap(mapping, guard + usable);
+        }
+    }
+    std::uint8_t *lowest = nullptr; // null if it could not be made
+
+private:
+    static constexpr std::size_t guard = 256 * 1024;
+    std::uint8_t *mapping = nullptr;
+    std::size_t usable = 0;
+};
+
 struct onthread {
     std::uint8_t *lowest;
     std::size_t depth = 0;
@@ -110,8 +144,9 @@ TEST(stack, calls_fit_a_thread_of_the_smallest_stack)
     }
     prepared();
     const auto size = static_cast<std::size_t>(PTHREAD_STACK_MIN);
-    std::vector<std::uint8_t> stack(size + 64);
-    auto *base = stack.data() + (64 - reinterpret_cast<std::uintptr_t>(stack.data()) % 64) % 64;
+    guardedstack stack(size);
+    ASSERT_NE(stack.lowest, nullptr);
+    std::uint8_t *base = stack.lowest;
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
     ASSERT_EQ(pthread_attr_setstack(&attr, base, size), 0);
@@ -145,8 +180,9 @@ TEST(stack, calls_fit_a_signal_handler_on_the_advised_alternate_stack)
     }
     prepared();
     const auto size = static_cast<std::size_t>(sysconf(_SC_SIGSTKSZ));
-    std::vector<std::uint8_t> stack(size + 64);
-    altlowest = stack.data() + (64 - reinterpret_cast<std::uintptr_t>(stack.data()) % 64) % 64;
+    guardedstack stack(size);
+    ASSERT_NE(stack.lowest, nullptr);
+    altlowest = stack.lowest;
     stack_t alternate{};
     alternate.ss_sp = altlowest;
     alternate.ss_size = size;
