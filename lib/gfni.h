@@ -534,12 +534,22 @@ private:
         for (std::size_t c = 0; c < n; ++c) {
             start[c] = c + 1 < n ? 128 * c : span - 128;
         }
+        // The bytes' windows follow one another as k grows, so that each
+        // window's mask is a run of bits, made whole before it is stored.
+        std::size_t at = 0;
+        std::uint64_t bits = 0;
         for (std::size_t k = 0; k < 64; ++k) {
             const std::size_t from = width * (k / unit) + unit * j + k % unit;
             const std::size_t c = std::min(from / 128, n - 1);
+            if (c != at) {
+                mask[at] = bits;
+                bits = 0;
+                at = c;
+            }
             index[c][k] = static_cast<std::uint8_t>(from - start[c]);
-            mask[c] |= std::uint64_t{1} << k;
+            bits |= std::uint64_t{1} << k;
         }
+        mask[at] = bits;
     }
 
     void scattering(std::size_t j)
@@ -562,16 +572,18 @@ private:
         for (std::size_t c = 0; c < phases; ++c) {
             start[c] = unit * i;
             const std::size_t first = i;
+            std::uint64_t bits = 0;
             for (std::size_t p = 0; p < 64; ++p) {
                 if (q >= unit * j && q < unit * (j + 1)) {
                     index[c][p] = static_cast<std::uint8_t>(unit * (i - first) + q - unit * j);
-                    mask[c] |= std::uint64_t{1} << p;
+                    bits |= std::uint64_t{1} << p;
                 }
                 if (++q == width) {
                     q = 0;
                     ++i;
                 }
             }
+            mask[c] = bits;
         }
     }
 
