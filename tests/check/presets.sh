@@ -146,13 +146,13 @@ awaitsuites() {
     done
 }
 
-# Those of programonly, the program alone as the README's Run it builds it.
+# Those of programonly, built without tests as the README's Run it builds them.
 buildprogramonly() {
     local t
     for t in "${programonly[@]}"; do
         if step "$t.configure" cmake --preset "$t" && step "$t.build" cmake --build --preset "$t"; then
             built+=("$t")
-            echo "== $t: the program alone built, as the README's command builds it"
+            echo "== $t: the program and the library built without tests, as the README's command builds them"
         fi
     done
 }
