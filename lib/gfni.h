@@ -880,11 +880,10 @@ struct form : network::form<ops> {
     __attribute__((noinline)) static void forwardpairs(const std::uint8_t *elements,
                                                        std::uint8_t *rows, std::size_t stride)
     {
-#pragma GCC unroll 2
-        for (std::size_t q = 0; q < 2; ++q) {
-            forwardpair<ops, width, b>(elements + 256 * width * q, rows + 8 * b * stride + 32 * q,
-                                       stride);
-        }
+        // The block's two passes of 256 elements, written out: Clang cannot
+        // unroll a loop of them on the portable instructions.
+        forwardpair<ops, width, b>(elements, rows + 8 * b * stride, stride);
+        forwardpair<ops, width, b>(elements + 256 * width, rows + 8 * b * stride + 32, stride);
         if constexpr (b + 2 < width) {
             forwardpairs<width, b + 2>(elements, rows, stride);
         }
