@@ -47,7 +47,8 @@ echo "$page: no lint, renders as $(wc -l <"$work/rendered") lines ($(head -1 "$w
 # quotes and rules. A sign like a multiplication or a ceiling has no such
 # form, and comes out as a stray letter or |~.
 LC_ALL=C MANWIDTH=80 man -l "$page" >"$work/c" 2>/dev/null
-sed "s/‐/-/g; s/─/-/g; s/[“”]/\"/g; s/[‘’]/'/g" "$work/rendered" >"$work/ascii"
+# sed reads its script's glyphs as UTF-8 whatever the caller's locale.
+LC_ALL=C.UTF-8 sed "s/‐/-/g; s/─/-/g; s/[“”]/\"/g; s/[‘’]/'/g" "$work/rendered" >"$work/ascii"
 if ! cmp -s "$work/ascii" "$work/c"; then
     { diff "$work/ascii" "$work/c" || true; } | sed -n 's/^> /   /p' | head -5 >&2
     echo "$page reads otherwise in the C locale (LANG=C man -l), as above" >&2
