@@ -629,7 +629,8 @@ struct form {
 } // namespace zmm
 
 // The form for AVX2, on passes of 256 elements, 128 in each 16-byte lane,
-// and otherwise as the network's (network.h), whose merge it keeps. ops
+// and otherwise as the network's (network.h), whose merge and byte-at-a-time
+// calls it keeps, running them on its own pass of a byte (gfnibyte). ops
 // provides what the network's ops do but the bit shifts, and: vpshufb(a,
 // control), gf2p8affineqb<imm>(x, a), and vpunpcklwd, vpunpckhwd,
 // vpunpckldq, vpunpckhdq, vpunpcklqdq and vpunpckhqdq, each as x86portable.h
@@ -829,51 +830,21 @@ BITPLANES_INLINE void backwardpass(const std::uint8_t *rows, std::size_t stride,
     network::pairlanes<ops, 8>(x);
 }
 
+// This form's pass of one byte, which the network form's passes run in place
+// of the network's own.
+struct gfnibyte {
+    template <class ops, std::size_t width, std::size_t b>
+    static BITPLANES_INLINE void forward(const std::uint8_t *elements, std::uint8_t *rows,
+                                         std::size_t stride)
+    {
+        forwardbyte<ops, width, b>(elements, rows, stride);
+    }
+};
+
 template <class ops>
-struct form : network::form<ops> {
-    using base = network::form<ops>;
+struct form : network::form<ops, gfnibyte> {
+    using base = network::form<ops, gfnibyte>;
     using vec = typename ops::vec;
-
-    template <std::size_t width, std::size_t b>
-    static BITPLANES_INLINE void forwardpasses(const std::uint8_t *elements, std::uint8_t *rows,
-                                               std::size_t stride)
-    {
-#pragma GCC unroll 2
-        for (std::size_t q = 0; q < 2; ++q) {
-            forwardbyte<ops, width, b>(elements + 256 * width * q, rows + 32 * q, stride);
-        }
-    }
-
-    template <std::size_t width, std::size_t b = 0>
-    __attribute__((noinline)) static void forwardany(const std::uint8_t *elements, std::size_t byte,
-                                                     std::uint8_t *rows, std::size_t stride)
-    {
-        if constexpr (b + 1 < width) {
-            if (byte != b) {
-                forwardany<width, b + 1>(elements, byte, rows, stride);
-                return;
-            }
-        }
-        forwardpasses<width, b>(elements, rows, stride);
-    }
-
-    // Past the caches, the rows are made whole on the stack first, so that
-    // each line is written at once.
-    template <std::size_t width, bool streaming>
-    __attribute__((noinline)) static void forward(const std::uint8_t *elements, std::size_t b,
-                                                  std::uint8_t *rows, std::size_t stride)
-    {
-        if constexpr (streaming) {
-            alignas(64) std::uint8_t staged[8 * 64];
-            forwardany<width>(elements, b, staged, 64);
-            for (std::size_t c = 0; c < 8; ++c) {
-                ops::storent(rows + c * stride, ops::load(staged + 64 * c));
-                ops::storent(rows + c * stride + 32, ops::load(staged + 64 * c + 32));
-            }
-        } else {
-            forwardany<width>(elements, b, rows, stride);
-        }
-    }
 
     // Two bytes at a time, which share their loads and shuffles.
     template <std::size_t width, std::size_t b = 0>
@@ -895,7 +866,8 @@ struct form : network::form<ops> {
     {
         if constexpr (width == 1 || streaming) {
             for (std::size_t b = 0; b < width; ++b) {
-                forward<width, streaming>(elements, b, rows + 8 * b * stride, stride);
+                base::template forward<width, streaming>(elements, b, rows + 8 * b * stride,
+                                                         stride);
             }
         } else {
             forwardpairs<width>(elements, rows, stride);

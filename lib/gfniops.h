@@ -49,6 +49,7 @@ struct portable512 {
 struct portable256 {
     using vec = x86portable::ymm;
     static constexpr std::size_t lanes = 2;
+    static constexpr bool streams = true;
     static vec load(const std::uint8_t *p) { return x86portable::loadu<32>(p); }
     static void store(std::uint8_t *p, vec v) { x86portable::storeu(p, v); }
     static void storent(std::uint8_t *p, vec v) { x86portable::storent(p, v); }
@@ -133,6 +134,7 @@ struct avx512 {
 struct avx2 {
     using vec = __m256i;
     static constexpr std::size_t lanes = 2;
+    static constexpr bool streams = true;
     static vec load(const std::uint8_t *p)
     {
         return _mm256_loadu_si256(reinterpret_cast<const vec *>(p));

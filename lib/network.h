@@ -271,10 +271,21 @@ BITPLANES_INLINE void mergerows(typename ops::vec (&x)[width])
 
 inline constexpr std::size_t block = 512;
 
+// A pass of one byte of the elements into its plane rows, as a form runs
+// it: the network's own, or another of the same shape (gfni.h's).
+struct networkbyte {
+    template <class ops, std::size_t width, std::size_t b>
+    static BITPLANES_INLINE void forward(const std::uint8_t *elements, std::uint8_t *rows,
+                                         std::size_t stride)
+    {
+        forwardbyte<ops, width, b>(elements, rows, stride);
+    }
+};
+
 // The form as blocks.h runs it. Each of its calls is out of line, in a
 // frame of its own, so that the frames of the calls a caller makes do not
 // add up in its own, and each call's registers are its own.
-template <class ops>
+template <class ops, class pass = networkbyte>
 struct form {
     using vec = typename ops::vec;
     static constexpr std::size_t passes() { return block / (128 * ops::lanes); }
@@ -286,8 +297,8 @@ struct form {
                                             std::size_t stride)
     {
         for (std::size_t q = 0; q < passes(); ++q) {
-            forwardbyte<ops, width, b>(elements + 128 * ops::lanes * width * q,
-                                       rows + rowbytes() * q, stride);
+            pass::template forward<ops, width, b>(elements + 128 * ops::lanes * width * q,
+                                                  rows + rowbytes() * q, stride);
         }
     }
 
