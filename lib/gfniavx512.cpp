@@ -1,7 +1,7 @@
 // GFNI on AVX-512 with VBMI, built for them on its own, so that nothing else
 // is: the method runs only where runsgfniavx512() says the processor has them.
 #include "blocks.h"
-#include "gfni.h"
+#include "gfnizmm.h"
 #include "gfniops.h"
 #include "method.h"
 

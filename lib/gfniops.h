@@ -1,6 +1,7 @@
-// The instructions of the GFNI transpositions as the ops gfni.h is written
-// over: on their portable definitions (x86portable.h) everywhere, and on
-// their intrinsics, one intrinsic each, in the files built for them.
+// The instructions of the GFNI forms (gfnizmm.h, gfniymm.h) as the ops
+// they are written over: on their portable definitions (x86portable.h)
+// everywhere, and on their intrinsics, one intrinsic each, in the files
+// built for them.
 #pragma once
 
 #include "x86portable.h"

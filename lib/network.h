@@ -272,7 +272,7 @@ BITPLANES_INLINE void mergerows(typename ops::vec (&x)[width])
 inline constexpr std::size_t block = 512;
 
 // A pass of one byte of the elements into its plane rows, as a form runs
-// it: the network's own, or another of the same shape (gfni.h's).
+// it: the network's own, or another of the same shape (gfniymm.h's).
 struct networkbyte {
     template <class ops, std::size_t width, std::size_t b>
     static BITPLANES_INLINE void forward(const std::uint8_t *elements, std::uint8_t *rows,

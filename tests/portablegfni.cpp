@@ -1,8 +1,9 @@
 #include "portablegfni.h"
 
 #include "blocks.h"
-#include "gfni.h"
 #include "gfniops.h"
+#include "gfniymm.h"
+#include "gfnizmm.h"
 
 const bitplanes::method &portablegfniavx512()
 {
