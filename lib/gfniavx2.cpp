@@ -1,8 +1,8 @@
 // GFNI on AVX2, built for them on its own, so that nothing else is: the
 // method runs only where runsgfniavx2() says the processor has both.
 #include "blocks.h"
-#include "gfniymm.h"
 #include "gfniops.h"
+#include "gfniymm.h"
 #include "method.h"
 
 namespace bitplanes {

@@ -1,8 +1,8 @@
 // GFNI on AVX-512 with VBMI, built for them on its own, so that nothing else
 // is: the method runs only where runsgfniavx512() says the processor has them.
 #include "blocks.h"
-#include "gfnizmm.h"
 #include "gfniops.h"
+#include "gfnizmm.h"
 #include "method.h"
 
 namespace bitplanes {
